@@ -1,0 +1,1 @@
+namespace bw::game { int Placeholder() { return 0; } }

@@ -1,0 +1,1 @@
+namespace bw::render_gl { int Placeholder() { return 0; } }
