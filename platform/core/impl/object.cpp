@@ -1,0 +1,297 @@
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/matrix_decompose.hpp>
+
+#include "platform/core/math.h"
+#include "platform/core/world.h"
+#include "platform/log/log.h"
+#include "platform/time/impl/scheduler.h"
+
+namespace bw {
+
+// ---- Component --------------------------------------------------------------------------
+
+Component::Component() = default;
+Component::~Component() = default;
+
+World& Component::GetWorld() const { return *object_->world_; }
+
+void Component::SetEnabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  World& w = GetWorld();
+  w.dispatchDirty_ = true;
+  if (!awoken_ || destroyRequested_ || !object_->activeInHierarchy_) return;
+  if (on)
+    w.Enable(*this);
+  else
+    w.Disable(*this);
+}
+
+bool Component::isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy_; }
+
+RoutineHandle Component::StartCoroutine(Routine routine) {
+  return GetWorld().scheduler().Start(*this, std::move(routine));
+}
+void Component::StopCoroutine(RoutineHandle handle) { GetWorld().scheduler().Stop(handle.id); }
+void Component::StopAllCoroutines() { GetWorld().scheduler().StopAll(*this); }
+void Component::Invoke(std::string_view handler, float delaySec) {
+  if (destroyRequested_) return;
+  GetWorld().scheduler().Invoke(*this, handler, delaySec, 0, false);
+}
+void Component::InvokeRepeating(std::string_view handler, float firstSec, float everySec) {
+  if (destroyRequested_) return;
+  GetWorld().scheduler().Invoke(*this, handler, firstSec, everySec, true);
+}
+void Component::CancelInvoke() { GetWorld().scheduler().CancelInvoke(*this, {}, true); }
+void Component::CancelInvoke(std::string_view handler) {
+  GetWorld().scheduler().CancelInvoke(*this, handler, false);
+}
+bool Component::IsInvoking(std::string_view handler) const {
+  return GetWorld().scheduler().IsInvoking(*this, handler);
+}
+
+// ---- Object: identity, activation, hierarchy --------------------------------------------
+
+Object::Object(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+Object::~Object() = default;
+
+void Object::SetTag(std::string_view tag) {
+  if (!world_->IsTagDeclared(tag)) {
+    log::Line("Tag: \"" + std::string(tag) + "\" is not a declared tag; '" + Path() + "' keeps \"" + tag_ +
+              "\"");
+    return;
+  }
+  tag_ = tag;
+}
+
+std::string Object::Path() const {
+  std::string path = name_;
+  for (const Object* p = parent_; p; p = p->parent_) path = p->name_ + "/" + path;
+  return path;
+}
+
+void Object::SetActive(bool on) {
+  if (activeSelf_ == on) return;
+  activeSelf_ = on;
+  if (world_->batchDepth_ > 0 && !activeInHierarchy_ && on) return;  // the batch activates it at its end
+  UpdateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void Object::UpdateActiveInHierarchy(bool parentActive) {
+  const bool now = parentActive && activeSelf_;
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  world_->dispatchDirty_ = true;
+  world_->NotifyActivation(*this, now);
+  // Callbacks may re-parent children; walk a copy, and only those still ours.
+  std::vector<Object*> kids = children_;
+  for (Object* c : kids)
+    if (c->parent_ == this) c->UpdateActiveInHierarchy(activeInHierarchy_);
+}
+
+Object& Object::root() {
+  Object* o = this;
+  while (o->parent_) o = o->parent_;
+  return *o;
+}
+
+Object* Object::GetChild(int index) const {
+  if (index < 0 || index >= childCount()) {
+    log::Line("GetChild: index " + std::to_string(index) + " out of range on '" + Path() + "' (" +
+              std::to_string(childCount()) + " children)");
+    return nullptr;
+  }
+  return children_[index];
+}
+
+Object* Object::FindChild(std::string_view path) const {
+  const Object* at = this;
+  while (!path.empty() && at) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    const Object* next = nullptr;
+    for (Object* c : at->children_)
+      if (c->name_ == part) {
+        next = c;
+        break;
+      }
+    at = next;
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return const_cast<Object*>(at == this ? nullptr : at);
+}
+
+int Object::GetSiblingIndex() const {
+  const std::vector<Object*>* list = nullptr;
+  if (parent_)
+    list = &parent_->children_;
+  else if (scene_)
+    list = &scene_->roots;
+  else
+    list = &world_->survivors_;
+  auto it = std::find(list->begin(), list->end(), this);
+  return it == list->end() ? 0 : static_cast<int>(it - list->begin());
+}
+
+void Object::SetSiblingIndex(int index) {
+  std::vector<Object*>* list = parent_ ? &parent_->children_ : scene_ ? &scene_->roots : &world_->survivors_;
+  auto it = std::find(list->begin(), list->end(), this);
+  if (it == list->end()) return;
+  list->erase(it);
+  index = std::clamp(index, 0, static_cast<int>(list->size()));
+  list->insert(list->begin() + index, this);
+  world_->dispatchDirty_ = true;
+}
+
+bool Object::IsChildOf(const Object& ancestor) const {
+  for (const Object* o = this; o; o = o->parent_)
+    if (o == &ancestor) return true;
+  return false;
+}
+
+void Object::SetParent(Object* parent, bool worldPositionStays) {
+  if (parent == parent_) return;
+  if (parent && parent->IsChildOf(*this)) {
+    log::Line("SetParent: '" + parent->Path() + "' is below '" + Path() + "'; not re-parented");
+    return;
+  }
+  const glm::vec3 worldPos = position();
+  const glm::quat worldRot = rotation();
+  const glm::vec3 worldScale = lossyScale();
+  const bool wasSurvivor = root().survivor_;
+  world_->DetachFromParentOrScene(*this);
+  if (parent) {
+    parent_ = parent;
+    parent->children_.push_back(this);
+  } else if (wasSurvivor) {
+    survivor_ = true;  // a child taken off a survivor stays alive across loads
+    world_->survivors_.push_back(this);
+  } else {
+    Scene* s = scene_ ? scene_ : &world_->ActiveScene();
+    s->roots.push_back(this);
+  }
+  Scene* newScene = parent ? parent->scene_
+                           : (survivor_ ? nullptr
+                              : scene_  ? scene_
+                                        : &world_->ActiveScene());
+  std::vector<Object*> stack{this};
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    o->scene_ = newScene;
+    stack.insert(stack.end(), o->children_.begin(), o->children_.end());
+  }
+  if (worldPositionStays) {
+    SetPosition(worldPos);
+    SetRotation(worldRot);
+    const glm::vec3 parentScale = parent ? parent->lossyScale() : glm::vec3(1.0f);
+    localScale_ = glm::vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
+                            parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y,
+                            parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z);
+  }
+  world_->dispatchDirty_ = true;
+  if (world_->batchDepth_ == 0 || activeInHierarchy_)
+    UpdateActiveInHierarchy(parent ? parent->activeInHierarchy_ : true);
+}
+
+// ---- Object: transform ------------------------------------------------------------------
+
+void Object::SetLocalRotation(glm::quat q) { localRotation_ = glm::normalize(q); }
+glm::vec3 Object::localEulerAngles() const { return math::EulerAngles(localRotation_); }
+void Object::SetLocalEulerAngles(glm::vec3 degrees) { localRotation_ = math::Euler(degrees); }
+
+glm::mat4 Object::localToWorldMatrix() const {
+  glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                    glm::scale(glm::mat4(1.0f), localScale_);
+  return parent_ ? parent_->localToWorldMatrix() * local : local;
+}
+glm::mat4 Object::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+glm::vec3 Object::position() const {
+  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
+void Object::SetPosition(glm::vec3 world) {
+  localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+}
+glm::quat Object::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+void Object::SetRotation(glm::quat world) {
+  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+}
+glm::vec3 Object::eulerAngles() const { return math::EulerAngles(rotation()); }
+void Object::SetEulerAngles(glm::vec3 degrees) { SetRotation(math::Euler(degrees)); }
+void Object::SetPositionAndRotation(glm::vec3 p, glm::quat q) {
+  SetPosition(p);
+  SetRotation(q);
+}
+
+glm::vec3 Object::lossyScale() const {
+  // Exact where no rotation intervenes; otherwise the length of each world axis.
+  if (!parent_) return localScale_;
+  const glm::mat4 m = localToWorldMatrix();
+  glm::vec3 s(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2])));
+  const glm::vec3 parentScale = parent_->lossyScale();
+  const glm::vec3 product = parentScale * localScale_;
+  for (int i = 0; i < 3; ++i)
+    if (product[i] < 0) s[i] = -s[i];
+  return s;
+}
+
+glm::vec3 Object::forward() const { return rotation() * glm::vec3(0, 0, 1); }
+glm::vec3 Object::right() const { return rotation() * glm::vec3(1, 0, 0); }
+glm::vec3 Object::up() const { return rotation() * glm::vec3(0, 1, 0); }
+glm::vec3 Object::TransformPoint(glm::vec3 p) const {
+  return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1.0f));
+}
+glm::vec3 Object::InverseTransformPoint(glm::vec3 p) const {
+  return glm::vec3(worldToLocalMatrix() * glm::vec4(p, 1.0f));
+}
+glm::vec3 Object::TransformDirection(glm::vec3 d) const { return rotation() * d; }
+glm::vec3 Object::InverseTransformDirection(glm::vec3 d) const { return glm::inverse(rotation()) * d; }
+
+void Object::Translate(glm::vec3 motion, bool selfSpace) {
+  SetPosition(position() + (selfSpace ? rotation() * motion : motion));
+}
+void Object::Rotate(glm::vec3 eulerDegrees, bool selfSpace) {
+  const glm::quat e = math::Euler(eulerDegrees);
+  if (selfSpace)
+    localRotation_ = glm::normalize(localRotation_ * e);
+  else
+    SetRotation(e * rotation());
+}
+void Object::Rotate(glm::vec3 axis, float degrees, bool selfSpace) {
+  const glm::quat e = math::AngleAxis(degrees, axis);
+  if (selfSpace)
+    localRotation_ = glm::normalize(localRotation_ * e);
+  else
+    SetRotation(e * rotation());
+}
+void Object::LookAt(glm::vec3 target, glm::vec3 worldUp) {
+  SetRotation(math::LookRotation(target - position(), worldUp));
+}
+
+// ---- Object: components -----------------------------------------------------------------
+
+Component& Object::Attach(std::unique_ptr<Component> component) {
+  Component& c = *component;
+  c.object_ = this;
+  components_.push_back(std::move(component));
+  world_->dispatchDirty_ = true;
+  if (world_->batchDepth_ == 0 && activeInHierarchy_ && !destroyRequested_) {
+    c.awoken_ = true;
+    World::Guard(c, "Awake", [&] { c.Awake(); });
+    if (c.enabled_ && activeInHierarchy_ && !c.destroyRequested_) world_->Enable(c);
+  }
+  if (destroyRequested_) c.destroyRequested_ = true;
+  return c;
+}
+
+Component* Object::AddComponent(const reflect::ClassInfo& cls) {
+  if (!cls.create) {
+    log::Line("AddComponent: class " + cls.name + " cannot be created");
+    return nullptr;
+  }
+  return &Attach(cls.create());
+}
+
+}  // namespace bw

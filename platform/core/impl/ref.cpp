@@ -1,0 +1,53 @@
+#include "platform/core/ref.h"
+
+#include <vector>
+
+namespace bw {
+namespace {
+struct Slot {
+  Identity* ptr = nullptr;
+  uint32_t generation = 0;
+};
+// The registry behind every Ref: a slot table with generations. Main thread only.
+struct Registry {
+  std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 is never used
+  std::vector<uint32_t> free;
+};
+Registry& Reg() {
+  static Registry registry;
+  return registry;
+}
+}  // namespace
+
+Identity::Identity() {
+  Registry& r = Reg();
+  uint32_t slot;
+  if (!r.free.empty()) {
+    slot = r.free.back();
+    r.free.pop_back();
+  } else {
+    slot = static_cast<uint32_t>(r.slots.size());
+    r.slots.emplace_back();
+  }
+  Slot& s = r.slots[slot];
+  s.ptr = this;
+  id_ = {slot, s.generation};
+}
+
+Identity::~Identity() {
+  Registry& r = Reg();
+  Slot& s = r.slots[id_.slot];
+  s.ptr = nullptr;
+  ++s.generation;
+  r.free.push_back(id_.slot);
+}
+
+Identity* detail::Resolve(ObjectId id) {
+  if (id.slot == 0) return nullptr;
+  const Registry& r = Reg();
+  if (id.slot >= r.slots.size()) return nullptr;
+  const Slot& s = r.slots[id.slot];
+  return s.generation == id.generation ? s.ptr : nullptr;
+}
+
+}  // namespace bw

@@ -1,0 +1,105 @@
+#pragma once
+// Timed routines as C++20 coroutines.
+//
+//   bw::Routine Blink(Hook* self) { ... }           // or a member function returning Routine
+//   bw::Routine Hook::WaitAndRelease() {
+//     co_await bw::WaitForSeconds(1.5f);           // scaled game time
+//     if (auto* load = load_.Get()) load->SetParent(nullptr);
+//   }
+//   StartCoroutine(WaitAndRelease());
+//
+// A routine belongs to the component that starts it and ends for good when that
+// component's object becomes inactive or is destroyed. Never keep a raw pointer to a scene
+// object across a co_await: hold a Ref and resolve it after the wait.
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+
+namespace bw {
+
+class Component;
+
+namespace detail {
+struct RoutineState;
+struct Scheduler;
+}  // namespace detail
+
+class Routine {
+ public:
+  struct promise_type {
+    detail::RoutineState* state = nullptr;
+    std::exception_ptr error;
+    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() { error = std::current_exception(); }
+  };
+  using Handle = std::coroutine_handle<promise_type>;
+
+  Routine(Routine&& other) noexcept : handle_(other.handle_) { other.handle_ = {}; }
+  Routine& operator=(Routine&& other) noexcept;
+  Routine(const Routine&) = delete;
+  ~Routine();
+  /// Hands the coroutine over to the scheduler.
+  Handle Release() {
+    Handle h = handle_;
+    handle_ = {};
+    return h;
+  }
+
+ private:
+  explicit Routine(Handle h) : handle_(h) {}
+  Handle handle_;
+};
+
+/// Names a started routine: stop it, or co_await it from another routine.
+struct RoutineHandle {
+  uint64_t id = 0;
+  explicit operator bool() const { return id != 0; }
+  bool operator==(const RoutineHandle&) const = default;
+};
+
+namespace detail {
+enum class WaitKind { Frame, Seconds, RealSeconds, FixedStep, EndOfFrame, Until, Routine };
+void Suspend(Routine::promise_type& promise, WaitKind kind, double amount,
+             std::function<bool()> condition = {}, uint64_t routineId = 0);
+bool IsRoutineRunning(uint64_t id);
+
+template <WaitKind K>
+struct Wait {
+  double amount = 0;
+  std::function<bool()> condition;
+  uint64_t routineId = 0;
+  bool await_ready() const noexcept {
+    if constexpr (K == WaitKind::Routine) return !IsRoutineRunning(routineId);
+    return false;
+  }
+  void await_suspend(Routine::Handle h) { Suspend(h.promise(), K, amount, std::move(condition), routineId); }
+  void await_resume() const noexcept {}
+};
+}  // namespace detail
+
+/// Resumes in the routine phase of the first later frame at least `seconds` of scaled time on.
+inline auto WaitForSeconds(float seconds) { return detail::Wait<detail::WaitKind::Seconds>{seconds}; }
+/// The same on real (unscaled) time.
+inline auto WaitForSecondsRealtime(float seconds) {
+  return detail::Wait<detail::WaitKind::RealSeconds>{seconds};
+}
+/// Resumes in the routine phase of the next frame.
+inline auto NextFrame() { return detail::Wait<detail::WaitKind::Frame>{}; }
+/// Resumes after the contact callbacks of the next fixed step.
+inline auto WaitForFixedUpdate() { return detail::Wait<detail::WaitKind::FixedStep>{}; }
+/// Resumes at the end of this frame.
+inline auto WaitForEndOfFrame() { return detail::Wait<detail::WaitKind::EndOfFrame>{}; }
+/// Checked in the routine phase of every later frame; resumes when it holds.
+inline auto WaitUntil(std::function<bool()> condition) {
+  return detail::Wait<detail::WaitKind::Until>{0, std::move(condition)};
+}
+/// Resumes in the phase in which the other routine ends (at once if it already has).
+inline auto WaitForRoutine(RoutineHandle other) {
+  return detail::Wait<detail::WaitKind::Routine>{0, {}, other.id};
+}
+
+}  // namespace bw
