@@ -131,6 +131,9 @@ class World {
   void SetTimeScale(float scale);
   uint64_t frameCount() const { return frame_; }
   bool InFixedStep() const { return inFixedStep_; }
+  /// The first frame in which a wait or delayed call registered now may run: the next
+  /// frame from inside a frame, the coming one from between frames.
+  uint64_t NextFrameForWaits() const { return inFrame_ ? frame_ + 1 : frame_; }
   static constexpr float kFixedDelta = 0.02f;
   static constexpr double kMaxDelta = 1.0 / 3.0;
 
@@ -218,6 +221,7 @@ class World {
   float timeScale_ = 1.0f;
   uint64_t frame_ = 0;
   bool inFixedStep_ = false;
+  bool inFrame_ = false;
   std::unique_ptr<detail::Scheduler> scheduler_;
   World* previous_ = nullptr;
 };

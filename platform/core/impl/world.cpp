@@ -520,6 +520,7 @@ void World::SetTimeScale(float scale) {
 }
 
 void World::Step(double realDelta) {
+  inFrame_ = true;
   RunHooks(Phase::Input);
   // Clocks. The first frame has delta 0; the scaled delta is clamped, the real one is not.
   realDelta_ = frame_ == 0 ? 0.0 : std::max(0.0, realDelta);
@@ -551,6 +552,7 @@ void World::Step(double realDelta) {
   RunHooks(Phase::Render);
   RunHooks(Phase::EndOfFrame);
   scheduler_->RunEndOfFrame();
+  inFrame_ = false;
   ++frame_;
 }
 

@@ -119,7 +119,7 @@ void Scheduler::StopAll(const Component& owner) {
 
 void Scheduler::Suspend(RoutineState& s, WaitKind kind, double amount, std::function<bool()> condition,
                         uint64_t other) {
-  const uint64_t next = world.frameCount() + 1;
+  const uint64_t next = world.NextFrameForWaits();
   switch (kind) {
     case WaitKind::Frame:
       timed.push_back({TimedEntry::Kind::Resume, world.timeDouble(), false, next, nextSeq++, s.id});
@@ -165,7 +165,7 @@ void Scheduler::Invoke(Component& c, std::string_view name, double first, double
     repeating = false;
   }
   TimedEntry e{TimedEntry::Kind::Call, world.timeDouble() + std::max(0.0, first), false,
-               world.frameCount() + 1, nextSeq++};
+               world.NextFrameForWaits(), nextSeq++};
   e.component = c.Id();
   e.handler = handler;
   e.every = repeating ? every : 0;

@@ -1,0 +1,195 @@
+// Routines and delayed calls: when they resume, and when they end for good.
+#include <string>
+#include <vector>
+
+#include "platform/time/time.h"
+#include "support/world_fixture.h"
+
+namespace bw {
+namespace {
+
+class Runner : public Component {
+  BW_CLASS(Runner)
+ public:
+  std::vector<std::string>* trace = nullptr;
+  void Mark(const std::string& what) {
+    trace->push_back(what + "@" + std::to_string(GetWorld().frameCount()));
+  }
+  void Ping() { Mark("ping"); }
+  void Fault() { throw NullReference("boom"); }
+
+  Routine Waits() {
+    Mark("begin");
+    co_await NextFrame();
+    Mark("frame");
+    co_await WaitForSeconds(1.5f);
+    Mark("1.5s");
+    co_await WaitForFixedUpdate();
+    Mark("fixed");
+    co_await WaitForEndOfFrame();
+    Mark("end");
+  }
+  Routine Forever() {
+    for (;;) {
+      co_await NextFrame();
+      Mark("tick");
+    }
+  }
+  Routine SelfDeactivating() {
+    Mark("step");
+    GetObject().SetActive(false);
+    Mark("runs to its wait");
+    co_await NextFrame();
+    Mark("never");
+  }
+  Routine Child() {
+    co_await WaitForSeconds(0.5f);
+    Mark("child done");
+  }
+  Routine Parent() {
+    co_await WaitForRoutine(StartCoroutine(Child()));
+    Mark("parent resumed");
+  }
+  Routine Until(bool* flag) {
+    co_await WaitUntil([flag] { return *flag; });
+    Mark("until");
+  }
+};
+void Runner::Describe(reflect::ClassBuilder<Runner>& c) {
+  c.Handler("Ping", &Runner::Ping).Handler("Fault", &Runner::Fault);
+}
+
+class Routines : public test::WorldTest {
+ protected:
+  Runner& Make(const char* name = "R") {
+    auto& r = world.CreateObject(name).AddComponent<Runner>();
+    r.trace = &trace;
+    return r;
+  }
+};
+
+TEST_F(Routines, WaitsResumeInTheirFrames) {
+  Frames(1);  // frame 0 done; now at frame 1
+  Runner& r = Make();
+  r.StartCoroutine(r.Waits());
+  EXPECT_EQ(trace, std::vector<std::string>{"begin@1"});  // runs at once up to its first wait
+  RunFor(2.0);
+  // Started between frames 0 and 1: the one-frame wait resumes in frame 1 (t = 1/60); 1.5 s
+  // later is frame 91; the next fixed step is frame 92's, then the end of frame 92.
+  EXPECT_EQ(trace, (std::vector<std::string>{"begin@1", "frame@1", "1.5s@91", "fixed@92", "end@92"}));
+}
+
+TEST_F(Routines, EndOnDeactivationOrDestroyButNotOnDisable) {
+  struct Case {
+    const char* name;
+    std::function<void(Runner&)> act;
+    bool keepsTicking;
+  };
+  const Case cases[] = {
+      {"disable", [](Runner& r) { r.SetEnabled(false); }, true},
+      {"deactivate", [](Runner& r) { r.GetObject().SetActive(false); }, false},
+      {"deactivateParent", [](Runner& r) { r.GetObject().parent()->SetActive(false); }, false},
+      {"destroy", [this](Runner& r) { world.Destroy(&r.GetObject()); }, false},
+      {"stopAll", [](Runner& r) { r.StopAllCoroutines(); }, false},
+  };
+  for (const Case& c : cases) {
+    trace.clear();
+    Object& parent = world.CreateObject("Parent");
+    Runner& r = world.CreateObject("R", &parent).AddComponent<Runner>();
+    r.trace = &trace;
+    Ref<Object> obj = &r.GetObject();
+    r.StartCoroutine(r.Forever());
+    Frames(2);
+    c.act(r);
+    Frames(2);
+    if (obj) obj->SetActive(true), parent.SetActive(true);  // nothing resumes it
+    Frames(2);
+    const int ticks = static_cast<int>(trace.size());
+    EXPECT_EQ(ticks, c.keepsTicking ? 6 : 2) << c.name;
+    world.Destroy(&parent);
+    Frames(1);
+  }
+}
+
+TEST_F(Routines, StepThatDeactivatesItsObjectRunsToItsWait) {
+  Runner& r = Make();
+  r.StartCoroutine(r.SelfDeactivating());
+  r.GetObject().SetActive(true);
+  Frames(3);
+  EXPECT_EQ(trace, (std::vector<std::string>{"step@0", "runs to its wait@0"}));
+}
+
+TEST_F(Routines, StartOnInactiveObjectRunsNothingAndLogs) {
+  Runner& r = Make();
+  r.GetObject().SetActive(false);
+  EXPECT_FALSE(r.StartCoroutine(r.Waits()));
+  EXPECT_TRUE(trace.empty());
+  EXPECT_TRUE(logs.Contains("StartCoroutine: Runner on 'R' is inactive"));
+}
+
+TEST_F(Routines, AwaitingAnotherRoutineAndACondition) {
+  Frames(1);
+  Runner& r = Make();
+  bool flag = false;
+  r.StartCoroutine(r.Parent());
+  r.StartCoroutine(r.Until(&flag));
+  RunFor(0.6);
+  flag = true;
+  Frames(1);
+  // Started at t = 0: the child is due at 0.5 → frame 30; the parent resumes in that phase.
+  EXPECT_EQ(trace[0], "child done@30");
+  EXPECT_EQ(trace[1], "parent resumed@30");
+  EXPECT_EQ(trace.size(), 3u);
+  EXPECT_EQ(trace[2].substr(0, 6), "until@");
+}
+
+TEST_F(Routines, DelayedCallsByName) {
+  Frames(1);
+  Runner& r = Make();
+  r.Invoke("Ping", 0);  // a delay of 0 waits for the next frame
+  EXPECT_TRUE(r.IsInvoking("Ping"));
+  Frames(1);
+  EXPECT_EQ(trace, std::vector<std::string>{"ping@1"});
+  trace.clear();
+
+  r.InvokeRepeating("Ping", 0.5f, 0.25f);
+  r.GetObject().SetActive(false);  // delayed calls run on inactive objects
+  RunFor(1.01);
+  EXPECT_EQ(trace.size(), 3u);  // at 0.5, 0.75, 1.0
+  r.CancelInvoke("Ping");
+  EXPECT_FALSE(r.IsInvoking("Ping"));
+  RunFor(1.0);
+  EXPECT_EQ(trace.size(), 3u);
+
+  r.Invoke("NoSuchHandler", 1);
+  EXPECT_TRUE(logs.Contains("Invoke: Runner has no handler 'NoSuchHandler'"));
+  EXPECT_FALSE(r.IsInvoking("NoSuchHandler"));
+
+  r.InvokeRepeating("Ping", 0.1f, 0);
+  EXPECT_TRUE(logs.Contains("needs a repeat interval above 0; it runs once"));
+  trace.clear();
+  RunFor(1.0);
+  EXPECT_EQ(trace.size(), 1u);
+}
+
+TEST_F(Routines, LongFrameRunsEachRepeatOnceInOrderAndFaultsAreContained) {
+  Runner& r = Make();
+  Frames(1);
+  r.InvokeRepeating("Ping", 0.1f, 0.1f);
+  r.Invoke("Fault", 0.05f);
+  world.Step(0.31);  // one frame of 0.31 s: due at 0.1, 0.2, 0.3
+  EXPECT_EQ(trace.size(), 3u);
+  EXPECT_TRUE(logs.Contains("NullReferenceException in Runner.Fault on 'R': boom"));
+}
+
+TEST_F(Routines, DestroyCancelsDelayedCallsAtTheRequest) {
+  Runner& r = Make();
+  Frames(1);
+  r.Invoke("Ping", 0);
+  world.Destroy(&r);
+  Frames(2);
+  EXPECT_TRUE(trace.empty());
+}
+
+}  // namespace
+}  // namespace bw
