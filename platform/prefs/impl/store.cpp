@@ -1,0 +1,135 @@
+// The store's file format lives here and only here: one JSON object of integer values,
+//   {
+//     "level": 3,
+//     "levelUnlock": 3
+//   }
+// keys sorted, two-space indent, newline at the end.
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/log/log.h"
+#include "platform/prefs/impl/file_ops.h"
+#include "platform/prefs/prefs.h"
+
+namespace bw::prefs {
+namespace {
+
+using Json = nlohmann::json;
+using Values = std::map<std::string, int, std::less<>>;
+
+std::string Pointer(const std::string& key) { return (Json::json_pointer{} / key).to_string(); }
+
+// Parses `bytes` into `out`; returns "" or the reason, with line and column for syntax errors
+// and the JSON pointer of the key for a value of the wrong kind.
+std::string Parse(const std::string& bytes, Values& out) {
+  Json doc;
+  try {
+    doc = Json::parse(bytes);
+  } catch (const Json::exception& e) {
+    // Syntax errors read "[json.exception.parse_error.101] parse error at line 2, column 7: ...";
+    // a number too large even for a double throws out_of_range ("number overflow parsing '1e400'").
+    std::string what = e.what();
+    auto pos = what.find("] ");
+    return pos == std::string::npos ? what : what.substr(pos + 2);
+  }
+  if (!doc.is_object()) return std::string("expected an object of integers, found ") + doc.type_name();
+  for (const auto& [key, value] : doc.items()) {
+    if (value.is_number_unsigned()) {
+      if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT_MAX)) {
+        return Pointer(key) + ": " + value.dump() + " is outside the 32-bit integer range";
+      }
+    } else if (value.is_number_integer()) {
+      std::int64_t v = value.get<std::int64_t>();
+      if (v < INT_MIN || v > INT_MAX) {
+        return Pointer(key) + ": " + value.dump() + " is outside the 32-bit integer range";
+      }
+    } else {
+      // Fractions, and integers too big for 64 bits (which the parser reads as floats), land here.
+      return Pointer(key) + ": expected an integer, found " + value.type_name() + " " + value.dump();
+    }
+    out.emplace(key, static_cast<int>(value.get<std::int64_t>()));
+  }
+  return {};
+}
+
+}  // namespace
+
+Store::Store(std::filesystem::path file) : file_(std::move(file)) {}
+
+bool Store::Load() {
+  values_.clear();
+  dirty_ = false;
+  impl::RemoveLeftoverTemporaries(file_);
+
+  impl::ReadResult read = impl::ReadWholeFile(file_);
+  if (read.status == impl::ReadResult::Status::Absent) return true;
+  std::string reason = read.error;
+  Values parsed;
+  if (read.status == impl::ReadResult::Status::Ok) reason = Parse(read.bytes, parsed);
+  if (reason.empty()) {
+    values_ = std::move(parsed);
+    return true;
+  }
+
+  // Nothing is lost: the broken file is kept under a new name for the player or a developer
+  // to inspect, out of the way of the next save.
+  std::filesystem::path aside;
+  std::string moveError = impl::MoveAside(file_, aside);
+  std::string line = "prefs: cannot load " + file_.string() + ": " + reason;
+  if (moveError.empty()) {
+    line += "; moved it aside to " + aside.string();
+  } else {
+    line += "; could not move it aside (" + moveError + ")";
+  }
+  bw::log::Line(line + "; starting from defaults");
+  return false;
+}
+
+int Store::GetInt(std::string_view key, int defaultValue) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? defaultValue : it->second;
+}
+
+void Store::SetInt(std::string_view key, int value) {
+  auto it = values_.find(key);
+  if (it == values_.end()) {
+    values_.emplace(std::string(key), value);
+  } else {
+    it->second = value;
+  }
+  dirty_ = true;
+}
+
+bool Store::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+void Store::DeleteKey(std::string_view key) {
+  auto it = values_.find(key);
+  if (it == values_.end()) return;
+  values_.erase(it);
+  dirty_ = true;
+}
+
+void Store::DeleteAll() {
+  values_.clear();
+  dirty_ = true;
+}
+
+bool Store::Save() {
+  Json doc = Json::object();
+  for (const auto& [key, value] : values_) doc[key] = value;
+  // Keys come from scripts and may hold any bytes; invalid UTF-8 is replaced rather than
+  // making the save throw.
+  std::string bytes = doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  std::string error = impl::WriteAtomically(file_, bytes);
+  if (!error.empty()) {
+    bw::log::Line("prefs: cannot save " + file_.string() + ": " + error);
+    return false;
+  }
+  dirty_ = false;
+  return true;
+}
+
+}  // namespace bw::prefs
