@@ -1,1 +1,0 @@
-namespace bw::game { int Placeholder() { return 0; } }

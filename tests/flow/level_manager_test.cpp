@@ -1,0 +1,79 @@
+#include "flow/LevelManager.h"
+
+#include "support/game_fixture.h"
+
+namespace bw::game {
+namespace {
+
+class LevelActivation : public test::GameTest {
+ protected:
+  LevelManager& Build(int roots) {
+    auto& lm = world.CreateObject("LevelManager").AddComponent<LevelManager>();
+    for (int i = 1; i <= roots; ++i) {
+      Object& root = world.CreateObject("Level" + std::to_string(i));
+      root.SetActive(false);
+      lm.Levels.push_back(&root);
+    }
+    return lm;
+  }
+  int ActiveRoot(const LevelManager& lm) const {
+    int active = 0;
+    for (size_t i = 0; i < lm.Levels.size(); ++i)
+      if (lm.Levels[i]->activeSelf()) active = active ? -1 : static_cast<int>(i) + 1;
+    return active;  // -1 when more than one is on
+  }
+};
+
+TEST_F(LevelActivation, StoredLevelPicksTheRootOrIsCorrected) {
+  struct Case {
+    int stored, unlocked;
+    int expectPlayed;
+    bool corrected;
+  };
+  const Case cases[] = {
+      {1, 1, 1, false},    {4, 6, 4, false},
+      {10, 10, 10, false}, {0, 3, 3, true},  // below the range: the highest unlocked level
+      {11, 5, 5, true},                      // above the range
+      {-7, 99, 1, true},                     // unlock mark invalid too: level 1
+      {12, 0, 1, true},
+  };
+  for (const Case& c : cases) {
+    Prefs()._level = c.stored;
+    Prefs()._levelUnlock = c.unlocked;
+    Prefs().Save();
+    World w;
+    logs.Clear();
+    auto& lm = w.CreateObject("LM").AddComponent<LevelManager>();
+    for (int i = 1; i <= 10; ++i) {
+      Object& root = w.CreateObject("Level" + std::to_string(i));
+      root.SetActive(false);
+      lm.Levels.push_back(&root);
+    }
+    w.Step(1.0 / 60);
+    EXPECT_EQ(lm.curLevel, c.expectPlayed) << "stored " << c.stored;
+    EXPECT_EQ(ActiveRoot(lm), c.expectPlayed) << "stored " << c.stored;
+    EXPECT_EQ(Stored("level"), c.expectPlayed) << "stored " << c.stored;
+    EXPECT_EQ(logs.Contains("is outside 1..10"), c.corrected) << "stored " << c.stored;
+    EXPECT_TRUE(logs.Contains("level " + std::to_string(c.expectPlayed)));
+  }
+}
+
+TEST_F(LevelActivation, TestModePlaysAndStoresTheTestLevel) {
+  LevelManager& lm = Build(10);
+  lm.testLevel = true;
+  lm.testLevelNum = 7;
+  Frames(1);
+  EXPECT_EQ(ActiveRoot(lm), 7);
+  EXPECT_EQ(Stored("level"), 7);
+  EXPECT_EQ(Stored("levelUnlock"), 1);  // every save writes all keys
+  EXPECT_TRUE(logs.Contains("level 7"));
+}
+
+TEST_F(LevelActivation, NoRootsLogsAndActivatesNothing) {
+  Build(0);
+  Frames(1);
+  EXPECT_TRUE(logs.Contains("LevelManager: no level roots are configured"));
+}
+
+}  // namespace
+}  // namespace bw::game
