@@ -12,8 +12,8 @@ inline constexpr uint32_t kDefaultSeed = 12345;
 /// Restarts the sequence from `seed`; tests and headless runs call it before the first draw.
 void Seed(uint32_t seed);
 
-/// Uniform whole number in [min, max − 1]; min == max gives min. With max < min the range is mirrored:
-/// uniform in [max + 1, min] (min itself can come out, max cannot).
+/// Uniform whole number in [min, max − 1]; min == max gives min (and draws nothing).
+/// With max < min the range is mirrored: uniform in [max + 1, min] (min can come out, max cannot).
 int Range(int min, int max);
 
 /// Uniform in [min, max], both ends included (also when max < min).
