@@ -1,1 +1,0 @@
-namespace bw::render_gl { int Placeholder() { return 0; } }
