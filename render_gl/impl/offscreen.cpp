@@ -1,0 +1,219 @@
+// Offscreen pictures: a framebuffer in the current context, or an EGL surfaceless context on
+// Mesa when no window is open (llvmpipe gives OpenGL 4.5 core without any display).
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
+#include <memory>
+
+#include "platform/core/world.h"
+#include "platform/log/log.h"
+#include "platform/render/render.h"
+#include "render_gl/impl/frame.h"
+#include "render_gl/window.h"
+
+namespace bw::render_gl {
+namespace {
+
+Renderer*& WindowRendererSlot() {
+  static Renderer* r = nullptr;
+  return r;
+}
+
+// The process's headless GL context, made on first use and kept: creating a context and
+// compiling the programs costs more than a frame.
+struct HeadlessGl {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+  std::unique_ptr<Renderer> renderer;
+  std::string failure;  // set once when the context cannot be made
+
+  ~HeadlessGl() {
+    if (context != EGL_NO_CONTEXT) {
+      eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
+      renderer.reset();
+      eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      eglDestroyContext(display, context);
+    }
+    if (display != EGL_NO_DISPLAY) eglTerminate(display);
+  }
+
+  bool Ensure(std::string& error) {
+    if (renderer) return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE;
+    if (!failure.empty()) {
+      error = failure;
+      return false;
+    }
+    failure = Create();
+    error = failure;
+    return failure.empty();
+  }
+
+  std::string Create() {
+    const char* exts = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!exts || std::string(exts).find("EGL_MESA_platform_surfaceless") == std::string::npos)
+      return "EGL: no EGL_MESA_platform_surfaceless (Mesa's EGL is needed for headless pictures; "
+             "or run under xvfb-run with a window)";
+    // Through the extension entry point: before a display exists libepoxy cannot tell the
+    // EGL version, so it refuses the 1.5 core function.
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay) return "EGL: no eglGetPlatformDisplayEXT";
+    display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
+      return "EGL: cannot initialise the surfaceless display";
+    if (!eglBindAPI(EGL_OPENGL_API)) return "EGL: no desktop OpenGL API";
+    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                    EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    eglChooseConfig(display, configAttribs, &config, 1, &count);
+    const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                     3,
+                                     EGL_CONTEXT_MINOR_VERSION,
+                                     3,
+                                     EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                     EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                     EGL_NONE};
+    context =
+        eglCreateContext(display, count > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttribs);
+    if (context == EGL_NO_CONTEXT) return "EGL: cannot create an OpenGL 3.3 core context";
+    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+      return "EGL: cannot make the context current";
+    renderer = std::make_unique<Renderer>();
+    std::string error;
+    if (!renderer->Init(error)) {
+      renderer.reset();
+      return "render: " + error;
+    }
+    return {};
+  }
+};
+
+HeadlessGl& Headless() {
+  // Never destroyed: tearing a context down from a static destructor races Mesa's own exit
+  // handlers. The process's exit frees it.
+  static HeadlessGl* gl = new HeadlessGl;
+  return *gl;
+}
+
+}  // namespace
+
+void SetWindowRenderer(Renderer* renderer) { WindowRendererSlot() = renderer; }
+Renderer* WindowRenderer() { return WindowRendererSlot(); }
+
+bool DrawWorldToImage(Renderer& renderer, World& world, int w, int h, Image& out, std::string& error) {
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+  if (w <= 0 || h <= 0 || w > maxSize || h > maxSize) {
+    error = "picture size " + std::to_string(w) + " x " + std::to_string(h) + " out of range (1 to " +
+            std::to_string(maxSize) + ")";
+    return false;
+  }
+  GLint maxSamples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  const GLsizei samples = maxSamples >= 4 ? 4 : 0;
+  GLuint fbo[2] = {}, rb[3] = {};
+  glGenFramebuffers(2, fbo);
+  glGenRenderbuffers(3, rb);
+  // fbo[0]: multisampled colour + depth drawn into; fbo[1]: plain colour it resolves into.
+  glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo[0]);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindRenderbuffer(GL_RENDERBUFFER, rb[2]);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo[1]);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[2]);
+  ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (ok) {
+    DrawWorld(renderer, world, fbo[0], w, h, "");
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo[0]);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo[1]);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo[1]);
+    out.width = w;
+    out.height = h;
+    out.rgba.assign(static_cast<size_t>(w) * h * 4, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
+    // The picture is opaque whatever the blending left in the alpha channel.
+    for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
+  } else {
+    error = "offscreen framebuffer incomplete";
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(2, fbo);
+  glDeleteRenderbuffers(3, rb);
+  return ok;
+}
+
+bool RenderOffscreenPng(World& world, int w, int h, const std::string& path) {
+  std::string error;
+  Renderer* renderer = WindowRenderer();
+  if (!renderer) {
+    if (!Headless().Ensure(error)) {
+      log::Line("screenshot " + path + ": " + error);
+      return false;
+    }
+    renderer = Headless().renderer.get();
+  }
+  Image image;
+  if (!DrawWorldToImage(*renderer, world, w, h, image, error) || !WritePng(path, image, error)) {
+    log::Line("screenshot " + path + ": " + error);
+    return false;
+  }
+  return true;
+}
+
+void BuildDemoScene(World& world) {
+  using namespace render;
+  auto& materials = MaterialLibrary::Of(world);
+  auto shape = [&](const char* name, Mesh mesh, const char* material, glm::vec3 pos, glm::vec3 scale,
+                   glm::vec3 euler = glm::vec3(0)) -> Object& {
+    Object& o = world.CreateObject(name);
+    o.SetPosition(pos);
+    o.SetLocalScale(scale);
+    o.SetEulerAngles(euler);
+    auto& r = o.AddComponent<MeshRenderer>();
+    r.mesh = mesh;
+    r.SetSharedMaterial(materials.Find(material));
+    return o;
+  };
+  Object& cam = world.CreateObject("Main Camera");
+  cam.SetPosition({-9, 7, -14});
+  cam.LookAt({1, 1, 2});
+  cam.AddComponent<Camera>();
+  Object& sun = world.CreateObject("Sun");
+  sun.SetEulerAngles({50, 330, 0});
+  sun.AddComponent<Light>();
+
+  shape("Sand", Mesh::Cube, "BeachSand", {0, -0.5f, 0}, {300, 1, 120});
+  shape("Sea", Mesh::Plane, "Sea", {0, -0.2f, 110}, {50, 1, 10});
+  shape("Plot", Mesh::Cube, "Concrete", {0, 0.1f, 0}, {12, 0.2f, 10});
+  shape("Red box", Mesh::Cube, "Red", {-3, 0.7f, -2}, {1, 1, 1});
+  shape("Yellow box", Mesh::Cube, "Yellow", {-1.2f, 0.7f, -2}, {1, 1, 1}, {0, 30, 0});
+  shape("Blue box", Mesh::Cube, "Blue", {0.6f, 0.7f, -2}, {1, 1, 1}, {0, 60, 0});
+  shape("Brick wall", Mesh::Cube, "Brick", {2, 1.2f, 3}, {6, 2, 0.3f});
+  shape("Pillar", Mesh::Cylinder, "Wood", {-4, 1.2f, 3}, {0.4f, 1, 0.4f});
+  shape("Ball", Mesh::Sphere, "Orange", {3, 0.7f, -1.5f}, {1, 1, 1});
+  shape("Figure", Mesh::Capsule, "Skin", {-5, 1.2f, -1}, {0.6f, 1, 0.6f});
+  shape("Cone", Mesh::Cone, "Stripes", {5, 0.7f, -3}, {0.8f, 1, 0.8f});
+  shape("Pane", Mesh::Cube, "Glass", {0, 1.4f, -3.5f}, {2, 1.4f, 0.1f});
+  shape("Palm", Mesh::Cylinder, "Brown", {-12, 3, 14}, {0.5f, 3, 0.5f});
+  shape("Crown", Mesh::Sphere, "Green", {-12, 6.2f, 14}, {3, 1.2f, 3});
+}
+
+bool RenderDemoPng(const std::string& path, int w, int h) {
+  World world;
+  BuildDemoScene(world);
+  world.Step(0);
+  world.Step(1.0 / 60.0);
+  return RenderOffscreenPng(world, w, h, path);
+}
+
+}  // namespace bw::render_gl

@@ -1,0 +1,412 @@
+#include "render_gl/impl/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/log/log.h"
+#include "render_gl/impl/gl_util.h"
+#include "render_gl/impl/images.h"
+#include "render_gl/impl/meshes.h"
+
+namespace bw::render_gl {
+namespace {
+
+const char* kMainVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform vec4 uUvTransform;  // scale xy, offset zw
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vLightPos;
+void main() {
+  vec4 w = uModel * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vNormal = uNormalMat * aNormal;
+  vUv = aUv * uUvTransform.xy + uUvTransform.zw;
+  vLightPos = uLightViewProj * w;
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMainFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vLightPos;
+uniform sampler2D uTex;
+uniform sampler2DShadow uShadowMap;
+uniform vec4 uColor;
+uniform vec3 uLightDir;     // the way the light travels
+uniform vec3 uLightColor;   // colour times intensity; zero without a light
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uCamPos;
+uniform vec3 uFogColor;
+uniform vec3 uFog;          // start, end, on
+uniform int uShadows;
+uniform float uShadowTexel;
+out vec4 outColor;
+
+float Shadow(float ndl) {
+  vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float bias = 0.0006 + 0.0025 * (1.0 - ndl);
+  float s = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    vec2 o = vec2(float(i & 1) - 0.5, float(i >> 1) - 0.5) * 1.5 * uShadowTexel;
+    s += texture(uShadowMap, vec3(p.xy + o, p.z - bias));
+  }
+  return s * 0.25;
+}
+
+void main() {
+  vec4 base = uColor * texture(uTex, vUv);
+  vec3 n = normalize(vNormal);
+  float ndl = max(dot(n, -uLightDir), 0.0);
+  float lit = (uShadows == 1 && ndl > 0.0) ? Shadow(ndl) : 1.0;
+  vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+  vec3 c = base.rgb * (ambient + uLightColor * ndl * lit);
+  if (uFog.z > 0.5) {
+    float d = length(vWorld - uCamPos);
+    float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    c = mix(c, uFogColor, f);
+  }
+  outColor = vec4(c, base.a);
+}
+)";
+
+const char* kShadowVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); }
+)";
+
+const char* kShadowFragment = R"(#version 330 core
+void main() {}
+)";
+
+const char* kSkyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+  // One triangle that covers the screen.
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vNdc = p;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDir;    // towards the sun
+uniform vec3 uSunColor;  // zero without a light
+out vec4 outColor;
+void main() {
+  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
+  vec3 c = d.y > 0.0 ? mix(uHorizon, uTop, pow(d.y, 0.6)) : mix(uHorizon, uGround, clamp(-d.y * 6.0, 0.0, 1.0));
+  float s = max(dot(d, uSunDir), 0.0);
+  c += uSunColor * (pow(s, 900.0) * 1.2 + pow(s, 16.0) * 0.12);
+  outColor = vec4(c, 1.0);
+}
+)";
+
+// The cofactor matrix: the inverse transpose up to a positive factor, defined even when a
+// scale of zero (a tween starting from nothing) makes the model matrix singular.
+glm::mat3 NormalMatrix(const glm::mat4& m) {
+  const glm::vec3 c0(m[0]), c1(m[1]), c2(m[2]);
+  glm::mat3 cof(glm::cross(c1, c2), glm::cross(c2, c0), glm::cross(c0, c1));
+  return glm::dot(c0, glm::cross(c1, c2)) < 0 ? -cof : cof;
+}
+
+constexpr float kShadowRadius = 45.0f;  // metres around the camera's focus
+
+}  // namespace
+
+glm::mat4 GlViewMatrix(const render::CameraView& camera) {
+  // The game's world and eye space are left-handed (+Z forward). GL's eye space looks down
+  // −Z, so mirroring Z after the view turns one into the other; the mirror also turns the
+  // winding, which is why front faces are clockwise here (see DrawScene).
+  return glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1)) * camera.view;
+}
+
+glm::mat4 GlProjection(const render::CameraView& camera, float aspect) {
+  const float fov = std::clamp(camera.fieldOfView, 1.0f, 179.0f);
+  const float near = std::max(camera.near, 0.001f);
+  const float far = std::max(camera.far, near * 1.001f);
+  return glm::perspective(glm::radians(fov), aspect, near, far);
+}
+
+Renderer::~Renderer() {
+  for (GpuMesh& m : meshes_) {
+    if (m.vao) glDeleteVertexArrays(1, &m.vao);
+    if (m.vbo) glDeleteBuffers(1, &m.vbo);
+    if (m.ibo) glDeleteBuffers(1, &m.ibo);
+  }
+  for (auto& [key, t] : textures_)
+    if (t.id) glDeleteTextures(1, &t.id);
+  if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
+  if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
+  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+  if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
+  for (GLuint p : {mainProgram_, shadowProgram_, skyProgram_})
+    if (p) glDeleteProgram(p);
+}
+
+GLint Renderer::U(const char* name) {
+  auto it = mainUniforms_.find(name);
+  if (it != mainUniforms_.end()) return it->second;
+  const GLint loc = glGetUniformLocation(mainProgram_, name);
+  mainUniforms_.emplace(name, loc);
+  return loc;
+}
+
+bool Renderer::Init(std::string& error) {
+  mainProgram_ = BuildProgram("lit", kMainVertex, kMainFragment, error);
+  if (!mainProgram_) return false;
+  shadowProgram_ = BuildProgram("shadow", kShadowVertex, kShadowFragment, error);
+  if (!shadowProgram_) return false;
+  skyProgram_ = BuildProgram("sky", kSkyVertex, kSkyFragment, error);
+  if (!skyProgram_) return false;
+
+  for (int i = 0; i < 7; ++i) {
+    const MeshData data = MakeMesh(static_cast<render::Mesh>(i));
+    GpuMesh& m = meshes_[static_cast<size_t>(i)];
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vbo);
+    glGenBuffers(1, &m.ibo);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(Vertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    m.count = static_cast<GLsizei>(data.indices.size());
+  }
+  glBindVertexArray(0);
+  glGenVertexArrays(1, &skyVao_);
+
+  glGenTextures(1, &shadowTexture_);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
+               GL_FLOAT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &shadowFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    error = "shadow map framebuffer incomplete";
+    return false;
+  }
+  const unsigned char white[4] = {255, 255, 255, 255};
+  whiteTexture_ = UploadTexture(1, 1, white, false, true);
+
+  std::string fontError;
+  if (!canvas_.Init(fontError)) log::Line("render: " + fontError);
+  return true;
+}
+
+GLuint Renderer::TextureFor(const render::Texture* texture, const std::string& name) {
+  if (name.empty()) return whiteTexture_;
+  const bool file = texture && texture->source == render::Texture::Source::File;
+  const std::string key = file ? "file:" + texture->file.string() : "proc:" + name;
+  const int version = texture ? texture->version : 0;
+  GpuTexture& t = textures_[key];
+  if (t.id && t.version == version) return t.id;
+  Image image;
+  std::string error;
+  if (file) {
+    if (!LoadPng(texture->file.string(), image, error)) {
+      log::Line("render: texture \"" + name + "\": " + error);
+      image = MakeProceduralTexture("");  // the stand-out checker
+    }
+  } else {
+    image = MakeProceduralTexture(name);
+  }
+  if (t.id) glDeleteTextures(1, &t.id);
+  t.id = UploadTexture(image.width, image.height, image.rgba.data(), true, true);
+  t.version = version;
+  return t.id;
+}
+
+void Renderer::DrawShadowMap(const render::RenderScene& scene, glm::mat4& lightViewProj) {
+  const glm::vec3 dir = glm::normalize(scene.light.direction);
+  const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  const glm::vec3 focus = scene.camera.position + scene.camera.forward * (kShadowRadius * 0.6f);
+  const glm::mat4 rot = glm::lookAt(glm::vec3(0), dir, up);
+  glm::vec3 c = rot * glm::vec4(focus, 1.0f);
+  // Snap the focus to whole shadow texels so shadows do not shimmer as the camera moves.
+  const float texel = 2 * kShadowRadius / static_cast<float>(shadowSize_);
+  c.x = std::floor(c.x / texel) * texel;
+  c.y = std::floor(c.y / texel) * texel;
+  const float depth = 300.0f;
+  const glm::mat4 proj = glm::ortho(c.x - kShadowRadius, c.x + kShadowRadius, c.y - kShadowRadius,
+                                    c.y + kShadowRadius, -c.z - depth, -c.z + depth);
+  lightViewProj = proj * rot;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, shadowSize_, shadowSize_);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);  // open shapes (planes, quads) must still cast
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  glUseProgram(shadowProgram_);
+  const GLint uModel = glGetUniformLocation(shadowProgram_, "uModel");
+  glUniformMatrix4fv(glGetUniformLocation(shadowProgram_, "uLightViewProj"), 1, GL_FALSE,
+                     glm::value_ptr(lightViewProj));
+  for (const render::DrawItem& item : scene.items) {
+    if (!item.castShadows || item.transparent) continue;
+    const GpuMesh& m = meshes_[static_cast<size_t>(item.mesh)];
+    glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(item.world));
+    glBindVertexArray(m.vao);
+    glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
+    ++drawCalls_;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Renderer::DrawScene(const render::RenderScene& scene, GLuint fbo, int w, int h) {
+  drawCalls_ = 0;
+  const render::Environment& env = scene.environment;
+  const render::CameraView& cam = scene.camera;
+  const bool lit = scene.light.found;
+  const bool shadows = lit && scene.light.shadows && cam.found;
+  glm::mat4 lightViewProj(1.0f);
+  if (shadows) DrawShadowMap(scene, lightViewProj);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(0, 0, w, h);
+  const glm::vec4 clear = cam.found ? cam.clearColor : glm::vec4(0.05f, 0.05f, 0.07f, 1.0f);
+  glClearColor(clear.x, clear.y, clear.z, 1.0f);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  canvas_.Begin(w, h);
+  if (!cam.found) return;
+
+  const float aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
+  const glm::mat4 view = GlViewMatrix(cam);
+  const glm::mat4 viewProj = GlProjection(cam, aspect) * view;
+  const glm::vec3 lightColor = lit ? scene.light.color * scene.light.intensity : glm::vec3(0);
+  const glm::vec3 lightDir = glm::normalize(scene.light.direction);
+
+  if (cam.sky) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glUseProgram(skyProgram_);
+    const glm::mat4 inv = glm::inverse(viewProj);
+    glUniformMatrix4fv(glGetUniformLocation(skyProgram_, "uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(glGetUniformLocation(skyProgram_, "uTop"), 1, glm::value_ptr(env.skyTop));
+    glUniform3fv(glGetUniformLocation(skyProgram_, "uHorizon"), 1, glm::value_ptr(env.skyHorizon));
+    glUniform3fv(glGetUniformLocation(skyProgram_, "uGround"), 1, glm::value_ptr(env.ground));
+    const glm::vec3 toSun = -lightDir;
+    glUniform3fv(glGetUniformLocation(skyProgram_, "uSunDir"), 1, glm::value_ptr(toSun));
+    glUniform3fv(glGetUniformLocation(skyProgram_, "uSunColor"), 1, glm::value_ptr(lightColor));
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls_;
+  }
+
+  // Opaque front to back (cheap on a software rasteriser: hidden pixels fail the depth test
+  // before shading), then transparent back to front.
+  std::vector<std::pair<float, const render::DrawItem*>> opaque, transparent;
+  for (const render::DrawItem& item : scene.items) {
+    const glm::vec3 p(item.world[3]);
+    const float depth = glm::dot(p - cam.position, cam.forward);
+    (item.transparent ? transparent : opaque).push_back({depth, &item});
+  }
+  std::stable_sort(opaque.begin(), opaque.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::stable_sort(transparent.begin(), transparent.end(),
+                   [](auto& a, auto& b) { return a.first > b.first; });
+
+  glUseProgram(mainProgram_);
+  glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniformMatrix4fv(U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
+  glUniform3fv(U("uLightDir"), 1, glm::value_ptr(lightDir));
+  glUniform3fv(U("uLightColor"), 1, glm::value_ptr(lightColor));
+  glUniform3fv(U("uAmbientSky"), 1, glm::value_ptr(env.ambient));
+  const glm::vec3 ambientGround = env.ambient * glm::mix(glm::vec3(1), env.ground, 0.5f) * 0.75f;
+  glUniform3fv(U("uAmbientGround"), 1, glm::value_ptr(ambientGround));
+  glUniform3fv(U("uCamPos"), 1, glm::value_ptr(cam.position));
+  glUniform3fv(U("uFogColor"), 1, glm::value_ptr(env.fogColor));
+  glUniform3f(U("uFog"), env.fogStart, env.fogEnd, env.fog ? 1.0f : 0.0f);
+  glUniform1f(U("uShadowTexel"), 1.0f / static_cast<float>(shadowSize_));
+  glUniform1i(U("uTex"), 0);
+  glUniform1i(U("uShadowMap"), 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glActiveTexture(GL_TEXTURE0);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  const GLint uModel = U("uModel"), uNormal = U("uNormalMat"), uColor = U("uColor"), uUv = U("uUvTransform"),
+              uShadows = U("uShadows");
+  auto draw = [&](const render::DrawItem& item) {
+    const glm::mat3 normal = NormalMatrix(item.world);
+    // Outward faces are counter-clockwise in world terms and become clockwise on screen
+    // after the Z mirror; a mirrored model matrix turns them back once more.
+    const bool mirrored = glm::determinant(glm::mat3(item.world)) < 0;
+    glFrontFace(mirrored ? GL_CCW : GL_CW);
+    glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(item.world));
+    glUniformMatrix3fv(uNormal, 1, GL_FALSE, glm::value_ptr(normal));
+    glUniform4fv(uColor, 1, glm::value_ptr(item.color));
+    glUniform4f(uUv, item.textureScale.x, item.textureScale.y, item.textureOffset.x, item.textureOffset.y);
+    glUniform1i(uShadows, shadows && item.receiveShadows ? 1 : 0);
+    glBindTexture(GL_TEXTURE_2D, TextureFor(item.textureAsset, item.texture));
+    const GpuMesh& m = meshes_[static_cast<size_t>(item.mesh)];
+    glBindVertexArray(m.vao);
+    glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
+    ++drawCalls_;
+  };
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  for (auto& [d, item] : opaque) draw(*item);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  for (auto& [d, item] : transparent) draw(*item);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  glBindVertexArray(0);
+}
+
+}  // namespace bw::render_gl

@@ -1,0 +1,66 @@
+#pragma once
+// The game's window, OpenGL renderer, audio device and screenshots. Used only by the app.
+//
+//   bw::render_gl::WindowOptions options{.width = 1280, .height = 720};
+//   return bw::render_gl::RunWindow(world, options, [&](double realDelta) {
+//     world.Step(realDelta);
+//     return !quitRequested;
+//   });
+//
+// Everything here runs on the main thread. Rendering reads the World through the render
+// model (platform/render) and the UI model's draw list; it never changes the World.
+#include <functional>
+#include <string>
+
+namespace bw {
+class World;
+}
+
+namespace bw::render_gl {
+
+struct WindowOptions {
+  int width = 1280;  ///< window size in screen points (headless: image pixels)
+  int height = 720;
+  bool fullscreen = false;  ///< start full-screen (desktop resolution); F11 toggles
+  /// No window: frames run back to back at exactly 1/60 s each, drawn into an offscreen
+  /// EGL context only when a screenshot or the benchmark needs a picture.
+  bool headless = false;
+  std::string title = "Beachworks";
+  /// Write one PNG of the frame whose game time first reaches screenshotAt (seconds).
+  /// Empty path or a negative time: no screenshot.
+  std::string screenshotPath;
+  double screenshotAt = -1;
+  /// End the run after the screenshot is written.
+  bool quitAfterScreenshot = false;
+  /// Render this many frames, then print the mean and 99th-percentile frame time and end.
+  /// 0: no benchmark.
+  int benchmarkFrames = 0;
+  bool vsync = true;
+  bool audio = true;           ///< open the audio device (window mode only)
+  bool showFrameTime = false;  ///< the F3 overlay, shown from the start
+};
+
+/// Steps the world once per call with the measured real frame time (headless: 1/60 s).
+/// Return false to end the run.
+using FrameFunction = std::function<bool(double realDeltaSec)>;
+
+/// Opens the window (or the headless context) and runs frames until `frame` returns false,
+/// the window is closed, or the screenshot / benchmark ends it. Returns the process exit
+/// code: 0, or 1 when no window or GL context could be made (with a log line saying why).
+/// Keys: F11 full-screen, F3 frame-time overlay, Escape goes to the game as a key.
+int RunWindow(World& world, const WindowOptions& options, FrameFunction frame);
+/// Same, for a frame function that measures time itself.
+int RunWindow(World& world, const WindowOptions& options, std::function<bool()> frame);
+
+/// Draws the world's current state (3D and UI) at w × h pixels and writes it as a PNG, right
+/// side up. Uses the window's GL context when a window is open, else an EGL surfaceless
+/// context on Mesa (no display needed). False with a log line on failure.
+bool RenderOffscreenPng(World& world, int w, int h, const std::string& path);
+
+/// Fills `world` with a small test scene: a camera, a sun, sand, a sea, coloured boxes and a
+/// few other primitives. For checking the renderer ("beachworks" can call it for a demo).
+void BuildDemoScene(World& world);
+/// BuildDemoScene in a fresh World, two frames stepped, drawn with RenderOffscreenPng.
+bool RenderDemoPng(const std::string& path, int w = 1280, int h = 720);
+
+}  // namespace bw::render_gl
