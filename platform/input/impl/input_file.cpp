@@ -1,0 +1,343 @@
+// Reading input files: every problem is gathered with its JSON pointer, nothing is half-used.
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/input/playthrough.h"
+
+namespace bw::input {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string Describe(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return v.get<bool>() ? "true" : "false";
+    case Json::value_t::string:
+      return v.dump();
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::object:
+      return "an object";
+    default:
+      return v.dump();  // numbers
+  }
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string file) : file_(std::move(file)) {}
+  std::vector<InputFileError> errors;
+
+  void Error(const std::string& where, const std::string& reason) {
+    errors.push_back({file_, where.empty() ? "/" : where, reason});
+  }
+
+  // Each getter returns nothing, with an error, when the member is there but does not fit.
+  std::optional<double> Number(const Json& v, const std::string& where, double min, double max,
+                               bool minOpen = false) {
+    if (!v.is_number()) {
+      Error(where, "expected a number, found " + Describe(v));
+      return std::nullopt;
+    }
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || d < min || d > max || (minOpen && d == min)) {
+      Error(where, "number out of range: " + Describe(v) + " (" + Range(min, max, minOpen) + ")");
+      return std::nullopt;
+    }
+    return d;
+  }
+  std::optional<long long> Integer(const Json& v, const std::string& where, long long min, long long max) {
+    if (!v.is_number() || (v.is_number_float() && v.get<double>() != std::floor(v.get<double>()))) {
+      Error(where, "expected a whole number, found " + Describe(v));
+      return std::nullopt;
+    }
+    const double d = v.get<double>();
+    if (d < static_cast<double>(min) || d > static_cast<double>(max)) {
+      Error(where, "number out of range: " + Describe(v) + " (" + std::to_string(min) + " to " +
+                       std::to_string(max) + ")");
+      return std::nullopt;
+    }
+    return static_cast<long long>(d);
+  }
+  std::optional<std::string> Text(const Json& v, const std::string& where) {
+    if (!v.is_string() || v.get<std::string>().empty()) {
+      Error(where, "expected a non-empty text, found " + Describe(v));
+      return std::nullopt;
+    }
+    return v.get<std::string>();
+  }
+  std::optional<bool> Bool(const Json& v, const std::string& where) {
+    if (!v.is_boolean()) {
+      Error(where, "expected true or false, found " + Describe(v));
+      return std::nullopt;
+    }
+    return v.get<bool>();
+  }
+  // An object path or [x, y] pixels.
+  std::optional<ScreenTarget> Target(const Json& v, const std::string& where) {
+    if (v.is_string() && !v.get<std::string>().empty()) return ScreenTarget{v.get<std::string>(), {}};
+    if (v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number())
+      return ScreenTarget{"", {v[0].get<float>(), v[1].get<float>()}};
+    Error(where, "expected an object path or [x, y] in pixels, found " + Describe(v));
+    return std::nullopt;
+  }
+  // Members outside `allowed` are mistakes (a misspelt member would otherwise be ignored).
+  void OnlyMembers(const Json& object, const std::string& where, const std::set<std::string>& allowed,
+                   const std::string& what) {
+    for (auto& [key, value] : object.items()) {
+      if (allowed.count(key)) continue;
+      std::string list;
+      for (const std::string& a : allowed) list += (list.empty() ? "" : ", ") + a;
+      Error(where + "/" + Escape(key), "unknown member (" + what + " takes " + list + ")");
+    }
+  }
+  static std::string Escape(const std::string& key) {  // JSON pointer escaping
+    std::string out;
+    for (char c : key) out += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
+    return out;
+  }
+
+ private:
+  static std::string Range(double min, double max, bool minOpen) {
+    std::ostringstream s;
+    s << (minOpen ? "more than " : "") << min;
+    if (max < std::numeric_limits<double>::max())
+      s << " to " << max;
+    else if (!minOpen)
+      s << " or more";
+    return s.str();
+  }
+  std::string file_;
+};
+
+constexpr double kBig = std::numeric_limits<double>::max();
+const char* const kKinds[] = {"axis", "key", "click", "press", "release", "drag", "driveTo", "waitUntil"};
+
+std::optional<InputEvent> ReadEvent(Reader& r, const Json& j, const std::string& where) {
+  if (!j.is_object()) {
+    r.Error(where, "expected an event object, found " + Describe(j));
+    return std::nullopt;
+  }
+  std::vector<std::string> kinds;
+  for (const char* k : kKinds)
+    if (j.contains(k)) kinds.emplace_back(k);
+  if (kinds.size() != 1) {
+    r.Error(where, kinds.empty()
+                       ? "an event needs one of axis, key, click, press, release, drag, driveTo, waitUntil"
+                       : "an event has exactly one of axis, key, click, press, release, drag, "
+                         "driveTo, waitUntil; found " +
+                             kinds[0] + " and " + kinds[1]);
+    return std::nullopt;
+  }
+  const std::string kind = kinds[0];
+  const size_t errorsBefore = r.errors.size();
+  InputEvent e;
+  e.where = where;
+  if (j.contains("at"))
+    if (auto at = r.Number(j["at"], where + "/at", 0, kBig)) e.at = *at;
+  auto member = [&](const char* name) { return where + "/" + name; };
+  auto pointer = [&](int& out) {
+    if (j.contains("pointer"))
+      if (auto p = r.Integer(j["pointer"], member("pointer"), 0, 9)) out = static_cast<int>(*p);
+  };
+  std::set<std::string> allowed{"at", "comment", kind};
+
+  if (kind == "axis") {
+    allowed.insert({"value", "for"});
+    AxisEvent a;
+    if (auto name = r.Text(j["axis"], member("axis"))) a.axis = *name;
+    if (!j.contains("value"))
+      r.Error(where, "an axis event needs a value");
+    else if (auto v = r.Number(j["value"], member("value"), -1, 1))
+      a.value = static_cast<float>(*v);
+    if (j.contains("for"))
+      if (auto f = r.Number(j["for"], member("for"), 0, kBig, true)) a.forSec = *f;
+    e.what = a;
+  } else if (kind == "key") {
+    allowed.insert("down");
+    KeyEvent k;
+    if (auto name = r.Text(j["key"], member("key"))) {
+      if (auto key = KeyFromName(*name))
+        k.key = *key;
+      else
+        r.Error(member("key"), "unknown key \"" + *name + "\"");
+    }
+    if (j.contains("down"))
+      if (auto d = r.Bool(j["down"], member("down"))) k.down = *d;
+    e.what = k;
+  } else if (kind == "click") {
+    ClickEvent c;
+    if (auto path = r.Text(j["click"], member("click"))) c.path = *path;
+    e.what = c;
+  } else if (kind == "press") {
+    allowed.insert("pointer");
+    PressEvent p;
+    if (auto t = r.Target(j["press"], member("press"))) p.at = *t;
+    pointer(p.pointer);
+    e.what = p;
+  } else if (kind == "release") {
+    allowed.insert("pointer");
+    ReleaseEvent p;
+    if (!(j["release"].is_boolean() && j["release"].get<bool>()))  // true: where the pointer is
+      if (auto t = r.Target(j["release"], member("release"))) p.at = *t;
+    pointer(p.pointer);
+    e.what = p;
+  } else if (kind == "drag") {
+    allowed.insert({"to", "seconds", "pointer", "hold"});
+    DragEvent d;
+    e.hold = true;
+    if (auto t = r.Target(j["drag"], member("drag"))) d.from = *t;
+    if (!j.contains("to"))
+      r.Error(where, "a drag needs \"to\"");
+    else if (auto t = r.Target(j["to"], member("to")))
+      d.to = *t;
+    if (j.contains("seconds"))
+      if (auto s = r.Number(j["seconds"], member("seconds"), 0, kBig, true)) d.seconds = *s;
+    pointer(d.pointer);
+    e.what = d;
+  } else if (kind == "driveTo") {
+    allowed.insert({"vehicle", "radius", "maxSpeed", "timeout", "hold"});
+    DriveToEvent d;
+    e.hold = true;
+    if (auto t = r.Text(j["driveTo"], member("driveTo"))) d.target = *t;
+    if (!j.contains("vehicle"))
+      r.Error(where, "a driveTo needs \"vehicle\", the path of the vehicle to drive");
+    else if (auto v = r.Text(j["vehicle"], member("vehicle")))
+      d.vehicle = *v;
+    if (j.contains("radius"))
+      if (auto v = r.Number(j["radius"], member("radius"), 0, kBig, true))
+        d.settings.radius = static_cast<float>(*v);
+    if (j.contains("maxSpeed"))
+      if (auto v = r.Number(j["maxSpeed"], member("maxSpeed"), 0, kBig, true))
+        d.settings.maxSpeed = static_cast<float>(*v);
+    e.what = d;
+  } else {  // waitUntil
+    allowed.insert("timeout");
+    WaitUntilEvent w;
+    e.hold = true;
+    const Json& c = j["waitUntil"];
+    const std::string cw = member("waitUntil");
+    if (!c.is_object() || c.size() != 1 || !(c.contains("log") || c.contains("active"))) {
+      r.Error(cw, "expected {\"log\": text} or {\"active\": object path}, found " +
+                      (c.is_object() ? c.dump() : Describe(c)));
+    } else if (c.contains("log")) {
+      if (auto t = r.Text(c["log"], cw + "/log")) w.log = *t;
+    } else if (auto t = r.Text(c["active"], cw + "/active")) {
+      w.active = *t;
+    }
+    e.what = w;
+  }
+  if (allowed.count("hold") && j.contains("hold"))
+    if (auto h = r.Bool(j["hold"], member("hold"))) e.hold = *h;
+  if (allowed.count("timeout") && j.contains("timeout"))
+    if (auto t = r.Number(j["timeout"], member("timeout"), 0, kBig, true)) e.timeoutSec = *t;
+  if (j.contains("comment") && !j["comment"].is_string()) r.Error(member("comment"), "expected a text");
+  r.OnlyMembers(j, where, allowed, "this event");
+  if (r.errors.size() != errorsBefore) return std::nullopt;
+  return e;
+}
+
+// "line:column" of a byte offset (1-based, as the parser counts).
+std::string LineColumn(std::string_view text, size_t byte) {
+  const size_t end = std::min(byte > 0 ? byte - 1 : 0, text.size());
+  size_t line = 1, lineStart = 0;
+  for (size_t i = 0; i < end; ++i)
+    if (text[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  return std::to_string(line) + ":" + std::to_string(end - lineStart + 1);
+}
+
+}  // namespace
+
+std::string InputFileError::Text() const {
+  return where.empty() ? file + ": " + reason : file + ": " + where + ": " + reason;
+}
+
+InputFileLoad ParseInputFile(std::string_view text, const std::string& fileName) {
+  InputFileLoad out;
+  Json root;
+  try {
+    root = Json::parse(text.begin(), text.end());
+  } catch (const Json::parse_error& e) {
+    // The parser's own text repeats the position; keep only its reason.
+    std::string reason = e.what();
+    const size_t column = reason.find("column ");
+    const size_t colon = column == std::string::npos ? column : reason.find(": ", column);
+    if (colon != std::string::npos) reason = reason.substr(colon + 2);
+    out.errors.push_back({fileName, LineColumn(text, e.byte), reason});
+    return out;
+  }
+  Reader r(fileName);
+  InputFile file;
+  file.file = fileName;
+  if (!root.is_object()) {
+    r.Error("/", "expected an object with \"events\", found " + Describe(root));
+    out.errors = r.errors;
+    return out;
+  }
+  r.OnlyMembers(root, "", {"level", "expect", "seconds", "seed", "events", "comment"}, "the file");
+  if (root.contains("level"))
+    if (auto v = r.Integer(root["level"], "/level", 1, 1000)) file.level = static_cast<int>(*v);
+  if (root.contains("expect")) {
+    const Json& v = root["expect"];
+    if (v == "complete" || v == "over")
+      file.expect = v.get<std::string>();
+    else
+      r.Error("/expect", "expected \"complete\" or \"over\", found " + Describe(v));
+  }
+  if (root.contains("seconds"))
+    if (auto v = r.Number(root["seconds"], "/seconds", 0, kBig, true)) file.seconds = *v;
+  if (root.contains("seed"))
+    if (auto v = r.Integer(root["seed"], "/seed", 0, 4294967295LL)) file.seed = static_cast<uint32_t>(*v);
+  if (root.contains("comment") && !root["comment"].is_string()) r.Error("/comment", "expected a text");
+  if (root.contains("events")) {
+    const Json& events = root["events"];
+    if (!events.is_array()) {
+      r.Error("/events", "expected an array of events, found " + Describe(events));
+    } else {
+      double previousAt = 0;
+      for (size_t i = 0; i < events.size(); ++i) {
+        const std::string where = "/events/" + std::to_string(i);
+        auto e = ReadEvent(r, events[i], where);
+        if (!e) continue;
+        // Without "at" an event follows the one before it at once.
+        if (!events[i].contains("at")) e->at = previousAt;
+        if (e->at < previousAt) {
+          std::ostringstream s;
+          s << e->at << " is before the previous event's " << previousAt << "; list events in time order";
+          r.Error(where + "/at", s.str());
+          continue;
+        }
+        previousAt = e->at;
+        file.events.push_back(std::move(*e));
+      }
+    }
+  }
+  out.errors = std::move(r.errors);
+  if (out.errors.empty()) out.file = std::move(file);
+  return out;
+}
+
+InputFileLoad LoadInputFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(path, ec);
+    return {std::nullopt, {{path.string(), "", exists ? "cannot read the file" : "no such file"}}};
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParseInputFile(text.str(), path.string());
+}
+
+}  // namespace bw::input

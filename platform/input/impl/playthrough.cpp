@@ -1,0 +1,273 @@
+#include "platform/input/playthrough.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/core/world.h"
+#include "platform/log/log.h"
+
+namespace bw::input {
+namespace {
+
+constexpr double kTimeTolerance = 1e-9;  // "time reached" as everywhere in the engine
+
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", s);
+  return text;
+}
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+}  // namespace
+
+InputPlayer::InputPlayer(World& world, InputFile file, UiBridge ui)
+    : world_(world), file_(std::move(file)), ui_(std::move(ui)) {
+  source_ = world_.Service<InputService>().AddSource([this](double now) { Tick(now); });
+}
+
+InputPlayer::~InputPlayer() {
+  if (auto* service = world_.FindService<InputService>()) service->RemoveSource(source_);
+}
+
+bool InputPlayer::IsWait(size_t index) const {
+  return index < file_.events.size() && std::holds_alternative<WaitUntilEvent>(file_.events[index].what);
+}
+
+void InputPlayer::OnLogLine(std::string_view line) {
+  // The armed wait: the one holding the timeline, else the next to fire (a drive may hold
+  // meanwhile: lines written during the drive count for the wait after it).
+  const size_t index = holding_ && IsWait(*holding_) ? *holding_ : next_;
+  if (!IsWait(index)) return;
+  const auto& w = std::get<WaitUntilEvent>(file_.events[index].what);
+  if (!w.log.empty() && line.find(w.log) != std::string_view::npos) logSeen_ = true;
+}
+
+bool InputPlayer::Finished() const {
+  return next_ >= file_.events.size() && !holding_ && axes_.empty() && drags_.empty() && !drive_;
+}
+
+void InputPlayer::Say(const InputEvent& e, const std::string& text) const {
+  log::Line("input: " + file_.file + " " + e.where + ": " + text);
+}
+
+void InputPlayer::Tick(double now) {
+  if (!started_) {
+    started_ = true;
+    last_ = now;
+  }
+  // The timeline is game time with the held stretches cut out.
+  if (!holding_) timeline_ += now - last_;
+  last_ = now;
+  UpdateHelpers(now);
+  while (!holding_ && next_ < file_.events.size() && file_.events[next_].at <= timeline_ + kTimeTolerance) {
+    const size_t index = next_++;
+    if (!IsWait(index)) logSeen_ = false;  // the next wait counts lines from here on
+    Fire(index, now);
+  }
+}
+
+void InputPlayer::Release(size_t index) {
+  if (!holding_ || *holding_ != index) return;
+  holding_.reset();
+  if (IsWait(index)) logSeen_ = false;
+}
+
+std::optional<glm::vec2> InputPlayer::Resolve(const ScreenTarget& target, const InputEvent& e,
+                                              const char* what) {
+  if (target.path.empty()) return target.px;
+  Object* o = world_.Find(target.path);
+  if (!o) {
+    Say(e, std::string(what) + ": no active object at \"" + target.path + "\"");
+    return std::nullopt;
+  }
+  if (ui_.screenRect)
+    if (auto rect = ui_.screenRect(*o))
+      return glm::vec2((*rect).x + (*rect).z * 0.5f, (*rect).y + (*rect).w * 0.5f);
+  if (ui_.worldToScreen)
+    if (auto px = ui_.worldToScreen(o->position())) return *px;
+  Say(e,
+      std::string(what) + ": no screen position for \"" + target.path + "\" (not available in this build)");
+  return std::nullopt;
+}
+
+void InputPlayer::Fire(size_t index, double now) {
+  const InputEvent& e = file_.events[index];
+  if (e.hold) {
+    holding_ = index;
+    holdStart_ = now;
+    timeline_ = e.at;  // later events keep their spacing from this one
+  }
+  auto pointerAt = [this](int pointer) {
+    if (pointers_.size() <= static_cast<size_t>(pointer)) pointers_.resize(static_cast<size_t>(pointer) + 1);
+    return &pointers_[static_cast<size_t>(pointer)];
+  };
+  auto down = [&](int pointer, glm::vec2 px) {
+    *pointerAt(pointer) = px;
+    PointerDown(pointer, px);
+    if (ui_.pointerDown) ui_.pointerDown(pointer, px);
+  };
+  auto up = [&](int pointer, glm::vec2 px) {
+    *pointerAt(pointer) = px;
+    PointerUp(pointer, px);
+    if (ui_.pointerUp) ui_.pointerUp(pointer, px);
+  };
+
+  std::visit(Overloaded{
+                 [&](const AxisEvent& a) {
+                   SetAxis(a.axis, a.value);
+                   std::erase_if(axes_, [&](const ActiveAxis& x) { return x.axis == a.axis; });
+                   if (a.forSec) axes_.push_back({a.axis, now + *a.forSec});
+                 },
+                 [&](const KeyEvent& k) {
+                   if (!k.down || *k.down) PressKey(k.key);
+                   if (!k.down || !*k.down) ReleaseKey(k.key);  // a tap: up in the next frame
+                 },
+                 [&](const ClickEvent& c) {
+                   Object* o = world_.Find(c.path);
+                   if (!o) return Say(e, "click: no active object at \"" + c.path + "\"");
+                   if (!ui_.click) return Say(e, "click: not available in this build (no UI)");
+                   ui_.click(*o);
+                 },
+                 [&](const PressEvent& p) {
+                   // A UI element is pressed through the UI (it checks what a press there
+                   // reaches); scripts reading touches see the press as well.
+                   Object* o = p.at.path.empty() ? nullptr : world_.Find(p.at.path);
+                   std::optional<glm::vec4> rect;
+                   if (o && ui_.screenRect) rect = ui_.screenRect(*o);
+                   if (rect && ui_.press) {
+                     const glm::vec2 px((*rect).x + (*rect).z * 0.5f, (*rect).y + (*rect).w * 0.5f);
+                     *pointerAt(p.pointer) = px;
+                     PointerDown(p.pointer, px);
+                     ui_.press(*o, p.pointer);
+                     return;
+                   }
+                   if (auto px = Resolve(p.at, e, "press")) down(p.pointer, *px);
+                 },
+                 [&](const ReleaseEvent& r) {
+                   std::optional<glm::vec2> px = *pointerAt(r.pointer);
+                   if (r.at) px = Resolve(*r.at, e, "release");
+                   if (px) up(r.pointer, *px);
+                 },
+                 [&](const DragEvent& d) {
+                   auto from = Resolve(d.from, e, "drag");
+                   auto to = Resolve(d.to, e, "drag");
+                   if (!from || !to) return Release(index);
+                   std::erase_if(drags_, [&](const ActiveDrag& x) {
+                     return std::get<DragEvent>(file_.events[x.event].what).pointer == d.pointer;
+                   });
+                   down(d.pointer, *from);
+                   drags_.push_back({index, *from, *to, now});
+                 },
+                 [&](const DriveToEvent& d) {
+                   Object* vehicle = world_.Find(d.vehicle);
+                   Object* target = world_.Find(d.target);
+                   if (!vehicle || !target) {
+                     Say(e, "driveTo: no active object at \"" + (vehicle ? d.target : d.vehicle) + "\"");
+                     return Release(index);
+                   }
+                   if (drive_) Release(drive_->event);  // a new drive replaces the running one
+                   drive_ = ActiveDrive{index, vehicle, target, Autopilot(d.settings), now};
+                 },
+                 [&](const WaitUntilEvent&) {},
+             },
+             e.what);
+  // Helpers act in the frame they start in.
+  if (drive_ && drive_->event == index) UpdateDrive(now);
+  if (holding_ && *holding_ == index) CheckWait(now);
+}
+
+void InputPlayer::UpdateHelpers(double now) {
+  UpdateAxesAndDrags(now);
+  UpdateDrive(now);
+  CheckWait(now);
+}
+
+void InputPlayer::UpdateAxesAndDrags(double now) {
+  // Timed axes go back to rest.
+  std::erase_if(axes_, [&](const ActiveAxis& a) {
+    if (now + kTimeTolerance < a.releaseAt) return false;
+    SetAxis(a.axis, 0.0f);
+    return true;
+  });
+
+  // Drags: one move a frame along the line, the last move onto the end point, up a frame later.
+  std::erase_if(drags_, [&](ActiveDrag& d) {
+    const InputEvent& e = file_.events[d.event];
+    const DragEvent& spec = std::get<DragEvent>(e.what);
+    if (d.arrived) {
+      pointers_[static_cast<size_t>(spec.pointer)] = d.to;
+      PointerUp(spec.pointer, d.to);
+      if (ui_.pointerUp) ui_.pointerUp(spec.pointer, d.to);
+      Release(d.event);
+      return true;
+    }
+    if (now <= d.start + kTimeTolerance) return false;  // the press frame
+    const double u = std::min(1.0, (now - d.start) / spec.seconds);
+    const glm::vec2 px = d.from + (d.to - d.from) * static_cast<float>(u);
+    pointers_[static_cast<size_t>(spec.pointer)] = px;
+    PointerMove(spec.pointer, px);
+    if (ui_.pointerMove) ui_.pointerMove(spec.pointer, px);
+    d.arrived = u >= 1.0 - kTimeTolerance;
+    return false;
+  });
+}
+
+void InputPlayer::UpdateDrive(double now) {
+  if (drive_) {
+    const InputEvent& e = file_.events[drive_->event];
+    const DriveToEvent& spec = std::get<DriveToEvent>(e.what);
+    Object* vehicle = drive_->vehicle.Get();
+    Object* target = drive_->target.Get();
+    bool end = false;
+    if (!vehicle) {
+      Say(e, "driveTo: the vehicle \"" + spec.vehicle + "\" is gone");
+      end = true;
+    } else if (e.timeoutSec && now - drive_->start >= *e.timeoutSec - kTimeTolerance) {
+      Say(e, "driveTo: gave up after " + Seconds(*e.timeoutSec) + " s, " + spec.vehicle + " is not in " +
+                 spec.target);
+      end = true;
+    } else {
+      // A destroyed target (a "Destination" trigger is removed on arrival) means: stop here.
+      const glm::vec3 goal = target ? target->position() : vehicle->position();
+      DriverInput in =
+          drive_->pilot.Update(vehicle->position(), vehicle->forward(), goal, now, target == nullptr);
+      SetAxis("Vertical", in.throttle);
+      SetAxis("Horizontal", in.steer);
+      if (drive_->pilot.Done()) {
+        Say(e, "driveTo: " + spec.vehicle + " stopped at " + spec.target + " at " + Seconds(now) + " s");
+        end = true;
+      }
+    }
+    if (end) {
+      SetAxis("Vertical", 0.0f);
+      SetAxis("Horizontal", 0.0f);
+      Release(drive_->event);
+      drive_.reset();
+    }
+  }
+}
+
+void InputPlayer::CheckWait(double now) {
+  if (holding_) {
+    const InputEvent& e = file_.events[*holding_];
+    if (auto* w = std::get_if<WaitUntilEvent>(&e.what)) {
+      const bool met = w->log.empty() ? world_.Find(w->active) != nullptr : logSeen_;
+      if (met) {
+        Release(*holding_);
+      } else if (e.timeoutSec && now - holdStart_ >= *e.timeoutSec - kTimeTolerance) {
+        Say(e,
+            "waitUntil: gave up after " + Seconds(*e.timeoutSec) + " s waiting for " +
+                (w->log.empty() ? "\"" + w->active + "\" to be active" : "the log line \"" + w->log + "\""));
+        Release(*holding_);
+      }
+    }
+  }
+}
+
+}  // namespace bw::input

@@ -1,0 +1,203 @@
+#pragma once
+// Input files: timed player input for headless runs and tests, and the player that feeds
+// them into a World frame by frame.
+//
+//   auto load = bw::input::LoadInputFile("content/playthroughs/level1.json");
+//   if (!load.file) { for (auto& e : load.errors) puts(e.Text().c_str()); return 2; }
+//   bw::input::InputPlayer player(world, *load.file, bw::input::ConnectUi(world, {1280, 720}));
+//   while (...) world.Step(1.0 / 60);   // the player writes input at the start of every frame
+//
+// The player writes only what a player could: virtual axes, keys, pointer presses and moves,
+// UI clicks. Its closed-loop helpers (driveTo) read positions and steer like a steady player;
+// they never move objects or call scripts. Format: docs/input-files.md.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/ref.h"
+#include "platform/input/autopilot.h"
+#include "platform/input/input.h"
+
+namespace bw {
+class Object;
+class World;
+}  // namespace bw
+
+namespace bw::input {
+
+/// A problem in an input file. `where` is a JSON pointer ("/events/3/at"), "line:column" for
+/// a syntax error, or empty when the whole file is at fault (cannot be read).
+struct InputFileError {
+  std::string file, where, reason;
+  /// "file: where: reason" (or "file: reason" without a place).
+  std::string Text() const;
+};
+
+/// A point on the screen: an object path (a UI element's rectangle centre, or a world
+/// object's projected position) or pixels (origin bottom-left).
+struct ScreenTarget {
+  std::string path;  ///< empty: `px` is used
+  glm::vec2 px{0.0f};
+};
+
+/// Sets a virtual axis; with `forSec`, sets it back to 0 after that many seconds of game time.
+struct AxisEvent {
+  std::string axis;
+  float value = 0;
+  std::optional<double> forSec;
+};
+/// Presses (down true) or releases (down false) a key; without `down`, a tap: down in one
+/// frame, up in the next.
+struct KeyEvent {
+  Key key = Key::None;
+  std::optional<bool> down;
+};
+/// Clicks a UI element by object path (press and release at its rectangle's centre).
+struct ClickEvent {
+  std::string path;
+};
+/// Puts a pointer down / lifts it (at a target, or where it is when `at` is empty).
+struct PressEvent {
+  ScreenTarget at;
+  int pointer = 0;
+};
+struct ReleaseEvent {
+  std::optional<ScreenTarget> at;
+  int pointer = 0;
+};
+/// Down at `from`, moves in a straight line to `to` over `seconds` of game time (one move a
+/// frame), then up at `to` in the following frame.
+struct DragEvent {
+  ScreenTarget from, to;
+  double seconds = 0.5;
+  int pointer = 0;
+};
+/// Autopilot: writes "Vertical" and "Horizontal" every frame until `vehicle` stands still
+/// inside `target` (or the target is gone), then sets both to 0.
+struct DriveToEvent {
+  std::string target, vehicle;
+  AutopilotSettings settings;
+};
+/// Holds the timeline until a log line containing `log` appears (lines written since the
+/// previous event fired count), or until the object at path `active` is active.
+struct WaitUntilEvent {
+  std::string log, active;
+};
+
+struct InputEvent {
+  double at = 0;                     ///< timeline seconds: game time minus the time spent holding
+  std::string where;                 ///< JSON pointer of the event in its file ("/events/4"), for messages
+  bool hold = false;                 ///< the timeline waits until this event has finished
+  std::optional<double> timeoutSec;  ///< driveTo and waitUntil give up after this game time
+  std::variant<AxisEvent, KeyEvent, ClickEvent, PressEvent, ReleaseEvent, DragEvent, DriveToEvent,
+               WaitUntilEvent>
+      what;
+};
+
+/// A parsed input file. Members the command line may override: level, expect, seconds, seed.
+struct InputFile {
+  std::string file;  ///< the name used in messages
+  std::optional<int> level;
+  std::optional<std::string> expect;  ///< "complete" or "over"
+  std::optional<double> seconds;
+  std::optional<uint32_t> seed;
+  std::vector<InputEvent> events;  ///< in time order
+};
+
+/// Every problem is listed; `file` is set only when there is none.
+struct InputFileLoad {
+  std::optional<InputFile> file;
+  std::vector<InputFileError> errors;
+};
+/// Parses the JSON text of an input file; `fileName` is used in the messages.
+InputFileLoad ParseInputFile(std::string_view text, const std::string& fileName);
+/// Reads and parses a file; a missing or unreadable file is one error.
+InputFileLoad LoadInputFile(const std::filesystem::path& path);
+
+/// What the player needs from the user interface. Unset members make the matching events
+/// log "not available" at run time.
+struct UiBridge {
+  /// Clicks a UI element; false (with a log line from the UI) when it is not clickable.
+  std::function<bool(Object&)> click;
+  /// Presses a UI element at its centre on a pointer (hold buttons); false with a log line.
+  std::function<bool(Object&, int)> press;
+  /// Screen rectangle (x, y, w, h in pixels, origin bottom-left) of a UI element; nothing
+  /// for an object that is not one.
+  std::function<std::optional<glm::vec4>(const Object&)> screenRect;
+  /// Screen pixel position of a world point through the active camera; nothing if none.
+  std::function<std::optional<glm::vec2>(glm::vec3)> worldToScreen;
+  /// Pointer events for the UI's own event system (pointer number, pixels).
+  std::function<void(int, glm::vec2)> pointerDown, pointerMove, pointerUp;
+};
+/// The bridge to this build's UI service of `world`, with the screen size set (pixels).
+UiBridge ConnectUi(World& world, glm::ivec2 screenSize);
+
+/// Plays an input file into a world: registers with the world's InputService and writes the
+/// events' input at the start of each frame. Must not outlive the world.
+class InputPlayer {
+ public:
+  InputPlayer(World& world, InputFile file, UiBridge ui = {});
+  ~InputPlayer();
+  InputPlayer(const InputPlayer&) = delete;
+  InputPlayer& operator=(const InputPlayer&) = delete;
+
+  /// Feed every development-log line here (the runner's log sink does): waitUntil reads them.
+  void OnLogLine(std::string_view line);
+  /// Every event has fired and no helper is still running.
+  bool Finished() const;
+  /// The timeline's time, seconds (game time minus the time spent holding).
+  double TimelineTime() const { return timeline_; }
+
+ private:
+  struct ActiveAxis {
+    std::string axis;
+    double releaseAt;
+  };
+  struct ActiveDrag {
+    size_t event;
+    glm::vec2 from, to;
+    double start;
+    bool arrived = false;
+  };
+  struct ActiveDrive {
+    size_t event;
+    Ref<Object> vehicle, target;
+    Autopilot pilot;
+    double start;
+  };
+
+  void Tick(double now);
+  void Fire(size_t index, double now);
+  void UpdateHelpers(double now);
+  void UpdateAxesAndDrags(double now);
+  void UpdateDrive(double now);
+  void CheckWait(double now);  // releases the timeline when the holding wait is met
+  bool IsWait(size_t index) const;
+  void Release(size_t index);  // a held event has finished: the timeline goes on
+  std::optional<glm::vec2> Resolve(const ScreenTarget& target, const InputEvent& e, const char* what);
+  void Say(const InputEvent& e, const std::string& text) const;
+
+  World& world_;
+  InputFile file_;
+  UiBridge ui_;
+  int source_ = 0;
+  bool started_ = false;
+  double last_ = 0, timeline_ = 0;
+  size_t next_ = 0;                // next event to fire
+  std::optional<size_t> holding_;  // event the timeline waits for
+  double holdStart_ = 0;
+  bool logSeen_ = false;  // the armed waitUntil's text appeared
+  std::vector<ActiveAxis> axes_;
+  std::vector<ActiveDrag> drags_;
+  std::optional<ActiveDrive> drive_;
+  std::vector<glm::vec2> pointers_;  // last position of each pointer, by number
+};
+
+}  // namespace bw::input

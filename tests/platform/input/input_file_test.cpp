@@ -1,0 +1,121 @@
+// Reading input files: a good file in every event kind, and the errors, each naming file,
+// place and reason.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/input/playthrough.h"
+
+namespace bw::input {
+namespace {
+
+TEST(InputFile, ReadsEveryEventKind) {
+  const char* text = R"({
+    "level": 3, "expect": "complete", "seconds": 90, "seed": 7, "comment": "all kinds",
+    "events": [
+      {"at": 0.5, "axis": "Vertical", "value": 1, "for": 2},
+      {"at": 1, "key": "Space", "down": true},
+      {"key": "Alpha7"},
+      {"at": 2, "click": "Canvas/Pause/btn_pause"},
+      {"at": 2, "press": [100, 200], "pointer": 1},
+      {"at": 2.5, "release": true, "pointer": 1},
+      {"at": 3, "drag": "Level3/Pillar", "to": [640, 300], "seconds": 1},
+      {"at": 4, "driveTo": "Level1/Site/Destination", "vehicle": "Level1/Truck", "radius": 3, "timeout": 60},
+      {"at": 4, "waitUntil": {"log": "Switch to loader"}, "timeout": 10}
+    ]})";
+  InputFileLoad load = ParseInputFile(text, "all.json");
+  ASSERT_TRUE(load.errors.empty()) << load.errors[0].Text();
+  const InputFile& f = *load.file;
+  EXPECT_EQ(f.level, 3);
+  EXPECT_EQ(f.expect, "complete");
+  EXPECT_EQ(f.seconds, 90);
+  EXPECT_EQ(f.seed, 7u);
+  ASSERT_EQ(f.events.size(), 9u);
+  EXPECT_EQ(std::get<AxisEvent>(f.events[0].what).forSec, 2);
+  EXPECT_EQ(f.events[2].at, 1);  // without "at": right after the previous event
+  EXPECT_FALSE(std::get<KeyEvent>(f.events[2].what).down.has_value());  // a tap
+  EXPECT_EQ(std::get<PressEvent>(f.events[4].what).at.px, glm::vec2(100, 200));
+  EXPECT_FALSE(std::get<ReleaseEvent>(f.events[5].what).at.has_value());
+  EXPECT_EQ(std::get<DragEvent>(f.events[6].what).from.path, "Level3/Pillar");
+  EXPECT_TRUE(f.events[6].hold);
+  const auto& drive = std::get<DriveToEvent>(f.events[7].what);
+  EXPECT_EQ(drive.settings.radius, 3.0f);
+  EXPECT_EQ(f.events[7].timeoutSec, 60);
+  EXPECT_TRUE(f.events[8].hold);
+  EXPECT_EQ(f.events[8].where, "/events/8");
+}
+
+TEST(InputFile, ErrorsNameThePlaceAndTheReason) {
+  struct Case {
+    const char* text;
+    const char* where;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"{\"events\": [\n  {\"at\": 1, \"axis\": \"Vertical\" \"value\": 1}]}",
+       "2:38",  // the parser stops after the token it cannot place
+       "syntax error while parsing object"},
+      {"", "1:1", "unexpected end of input"},
+      {"[1]", "/", "expected an object with \"events\", found an array"},
+      {R"({"levle": 2})", "/levle",
+       "unknown member (the file takes comment, events, expect, level, seconds, seed)"},
+      {R"({"level": 0})", "/level", "number out of range: 0 (1 to 1000)"},
+      {R"({"level": 1.5})", "/level", "expected a whole number, found 1.5"},
+      {R"({"expect": "won"})", "/expect", "expected \"complete\" or \"over\", found \"won\""},
+      {R"({"events": {}})", "/events", "expected an array of events, found an object"},
+      {R"({"events": [3]})", "/events/0", "expected an event object, found 3"},
+      {R"({"events": [{"at": 1}]})", "/events/0", "an event needs one of axis, key"},
+      {R"({"events": [{"key": "Space", "click": "A"}]})", "/events/0", "found key and click"},
+      {R"({"events": [{"at": "soon", "key": "Space"}]})", "/events/0/at",
+       "expected a number, found \"soon\""},
+      {R"({"events": [{"at": -1, "key": "Space"}]})", "/events/0/at", "number out of range: -1 (0 or more)"},
+      {R"({"events": [{"at": 2, "key": "Space"}, {"at": 1, "key": "Space"}]})", "/events/1/at",
+       "1 is before the previous event's 2"},
+      {R"({"events": [{"key": "Spce"}]})", "/events/0/key", "unknown key \"Spce\""},
+      {R"({"events": [{"axis": "Vertical"}]})", "/events/0", "an axis event needs a value"},
+      {R"({"events": [{"axis": "Vertical", "value": 2}]})", "/events/0/value",
+       "number out of range: 2 (-1 to 1)"},
+      {R"({"events": [{"axis": "", "value": 1}]})", "/events/0/axis",
+       "expected a non-empty text, found \"\""},
+      {R"({"events": [{"axis": "V", "value": 1, "for": 0}]})", "/events/0/for", "(more than 0)"},
+      {R"({"events": [{"axis": "V", "value": 1, "hold": true}]})", "/events/0/hold",
+       "unknown member (this event takes at, axis, comment, for, value)"},
+      {R"({"events": [{"press": [1]}]})", "/events/0/press", "expected an object path or [x, y] in pixels"},
+      {R"({"events": [{"drag": "A"}]})", "/events/0", "a drag needs \"to\""},
+      {R"({"events": [{"driveTo": "Level1/Destination"}]})", "/events/0", "a driveTo needs \"vehicle\""},
+      {R"({"events": [{"driveTo": "D", "vehicle": "V", "radius": -2}]})", "/events/0/radius",
+       "number out of range"},
+      {R"({"events": [{"waitUntil": {"log": "a", "active": "b"}}]})", "/events/0/waitUntil",
+       "expected {\"log\": text} or {\"active\": object path}"},
+      {R"({"events": [{"waitUntil": {"log": 5}}]})", "/events/0/waitUntil/log", "expected a non-empty text"},
+      {R"({"events": [{"click": "A", "pointer": 12}]})", "/events/0/pointer",
+       "unknown member (this event takes at, click, comment)"},
+      {R"({"events": [{"press": "A", "pointer": 12}]})", "/events/0/pointer",
+       "number out of range: 12 (0 to 9)"},
+  };
+  for (const Case& c : cases) {
+    InputFileLoad load = ParseInputFile(c.text, "bad.json");
+    EXPECT_FALSE(load.file.has_value()) << c.text;
+    ASSERT_FALSE(load.errors.empty()) << c.text;
+    const InputFileError& e = load.errors[0];
+    EXPECT_EQ(e.file, "bad.json");
+    EXPECT_EQ(e.where, c.where) << c.text;
+    EXPECT_NE(e.reason.find(c.reason), std::string::npos) << c.text << "\n  got: " << e.reason;
+  }
+}
+
+TEST(InputFile, GathersEveryProblemAndNamesMissingFiles) {
+  InputFileLoad load =
+      ParseInputFile(R"({"level": "two", "events": [{"key": "Spce"}, {"axis": "V"}]})", "x.json");
+  ASSERT_EQ(load.errors.size(), 3u);
+  EXPECT_EQ(load.errors[0].Text(), "x.json: /level: expected a whole number, found \"two\"");
+  EXPECT_EQ(load.errors[2].where, "/events/1");
+
+  const auto missing = std::filesystem::path(testing::TempDir()) / "no-such-input.json";
+  load = LoadInputFile(missing);
+  ASSERT_EQ(load.errors.size(), 1u);
+  EXPECT_EQ(load.errors[0].Text(), missing.string() + ": no such file");
+}
+
+}  // namespace
+}  // namespace bw::input
