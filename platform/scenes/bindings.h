@@ -1,0 +1,98 @@
+#pragma once
+// Scene events wired in content: small components that call handlers declared through
+// bw::reflect when something happens, checked when the scene loads.
+//
+//   {"class": "TriggerBinding", "bodyTag": "Destination",
+//    "calls": [{"target": "Level1/GameManager", "class": "GameManager", "handler": "LevelComplete"}]}
+//   {"class": "DelayBinding", "delay": 3,
+//    "calls": [{"target": ".", "class": "MissionAI", "handler": "HideBriefening"}]}
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/object.h"
+#include "platform/time/routine.h"
+
+namespace bw::scenes {
+
+/// One parameterless handler of one component: the first component of class `className` on
+/// `target`, handler `handler` of that class. In scene files {"target": link, "class": name,
+/// "handler": name}; the object, the class, the object's component of that class and the
+/// handler are all checked at load.
+struct HandlerCall {
+  Ref<Object> target;
+  std::string className;
+  std::string handler;
+
+  /// Calls the handler, guarded like a script callback; disabled components and inactive
+  /// objects are called too. A target gone, or no longer holding the class, gives one log
+  /// line naming `source` and the call.
+  void Invoke(const Object& source) const;
+  /// "GameManager.LevelComplete on 'Level1/GameManager'".
+  std::string Text() const;
+};
+
+/// A component that finds fault with its own configuration once a scene has set every field
+/// (a tag that is not declared, a binding that can never fire). The loader asks every such
+/// component and reports each problem at the named field as a load error.
+class LoadChecked {
+ public:
+  struct Problem {
+    std::string field;  ///< the field at fault, "" for the component as a whole
+    std::string reason;
+  };
+  virtual ~LoadChecked() = default;
+  virtual void CheckLoaded(const World& world, std::vector<Problem>& problems) const = 0;
+};
+
+/// Calls its handlers when a body tagged `bodyTag` or named `bodyName` enters this object's
+/// trigger. The body is the object of the collider that entered. At least one of the two
+/// must be given; a given tag must be declared.
+class TriggerBinding : public Component, public LoadChecked {
+  BW_CLASS(TriggerBinding)
+ public:
+  std::string bodyTag;   ///< "" matches no tag
+  std::string bodyName;  ///< "" matches no name
+  /// Calls once, for the first body that matches; later bodies call nothing. Default: every time.
+  bool once = false;
+  std::vector<HandlerCall> calls;
+
+  void OnTriggerEnter(physics::Collider& other) override;
+  /// What a trigger entry does once the body is known (the physics layer and tests call it).
+  void BodyEntered(Object& body);
+  void CheckLoaded(const World& world, std::vector<Problem>& problems) const override;
+
+ private:
+  bool fired_ = false;
+};
+
+/// Calls its handlers `delay` seconds of game time after it becomes enabled and active (each
+/// time it does, unless `once`). Disabled, deactivated or destroyed before then: no call.
+class DelayBinding : public Component, public LoadChecked {
+  BW_CLASS(DelayBinding)
+ public:
+  float delay = 0.0f;  ///< seconds, scaled time; 0 calls in the next frame
+  bool once = false;   ///< call after the first activation only
+  std::vector<HandlerCall> calls;
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void CheckLoaded(const World& world, std::vector<Problem>& problems) const override;
+
+ private:
+  Routine CallLater();
+  RoutineHandle pending_;
+  bool fired_ = false;
+};
+
+}  // namespace bw::scenes
+
+namespace bw::reflect {
+template <>
+struct FieldTraits<scenes::HandlerCall> {
+  static std::string Name() { return "handler call"; }
+  static std::optional<std::string> Assign(scenes::HandlerCall& f, const Value& v, const Resolver& r);
+  static void Copy(const scenes::HandlerCall& a, scenes::HandlerCall& b, const Remap& m);
+};
+}  // namespace bw::reflect
