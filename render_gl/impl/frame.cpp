@@ -5,11 +5,11 @@
 
 namespace bw::render_gl {
 
-void DrawWorld(Renderer& renderer, World& world, GLuint fbo, int w, int h, const std::string& overlay) {
+size_t DrawWorld(Renderer& renderer, World& world, GLuint fbo, int w, int h, const std::string& overlay) {
   const render::RenderScene scene = render::BuildRenderScene(world);
   renderer.DrawScene(scene, fbo, w, h);
   Canvas2D& canvas = renderer.canvas();
-  DrawUi(canvas, world, w, h);
+  DrawUi(renderer, world, w, h);
   if (!overlay.empty()) {
     const float size = 16;
     const float width = canvas.TextWidth(overlay, size);
@@ -18,6 +18,7 @@ void DrawWorld(Renderer& renderer, World& world, GLuint fbo, int w, int h, const
     canvas.Text(overlay, {10, h - 8 - canvas.Ascent(size)}, size, {1, 1, 1, 1});
   }
   renderer.FinishFrame();
+  return scene.items.size();
 }
 
 }  // namespace bw::render_gl

@@ -15,8 +15,9 @@ class World;
 namespace bw::render_gl {
 
 /// Draws `world` into framebuffer `fbo` (w × h pixels) with the renderer of the current
-/// context. `overlay` is the frame-time text drawn top-left (empty: none).
-void DrawWorld(Renderer& renderer, World& world, GLuint fbo, int w, int h, const std::string& overlay);
+/// context. `overlay` is the frame-time text drawn top-left (empty: none). Returns the number
+/// of 3D draw items.
+size_t DrawWorld(Renderer& renderer, World& world, GLuint fbo, int w, int h, const std::string& overlay);
 
 /// Draws `world` into a multisampled offscreen framebuffer in the current context and reads
 /// it back (rows bottom-up). False with the reason.
@@ -25,8 +26,12 @@ bool DrawWorldToImage(Renderer& renderer, World& world, int w, int h, Image& out
 /// The renderer of the open window, set by RunWindow while its context is current.
 void SetWindowRenderer(Renderer* renderer);
 Renderer* WindowRenderer();
+/// The window's renderer, or else the headless EGL context's (made on first use and made
+/// current). Null with the reason when neither can be had.
+Renderer* OffscreenRenderer(std::string& error);
 
-/// Draws the UI model's draw list of `world` (when the UI service exists) on the canvas.
-void DrawUi(Canvas2D& canvas, World& world, int w, int h);
+/// Queues the UI model's draw list of `world` (when the UI service exists) on the renderer's
+/// canvas, scaled from the UI's screen size to w × h.
+void DrawUi(Renderer& renderer, World& world, int w, int h);
 
 }  // namespace bw::render_gl

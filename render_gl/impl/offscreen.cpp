@@ -8,6 +8,7 @@
 #include "platform/core/world.h"
 #include "platform/log/log.h"
 #include "platform/render/render.h"
+#include "platform/ui/ui.h"
 #include "render_gl/impl/frame.h"
 #include "render_gl/window.h"
 
@@ -152,15 +153,18 @@ bool DrawWorldToImage(Renderer& renderer, World& world, int w, int h, Image& out
   return ok;
 }
 
+Renderer* OffscreenRenderer(std::string& error) {
+  if (Renderer* r = WindowRenderer()) return r;
+  if (!Headless().Ensure(error)) return nullptr;
+  return Headless().renderer.get();
+}
+
 bool RenderOffscreenPng(World& world, int w, int h, const std::string& path) {
   std::string error;
-  Renderer* renderer = WindowRenderer();
+  Renderer* renderer = OffscreenRenderer(error);
   if (!renderer) {
-    if (!Headless().Ensure(error)) {
-      log::Line("screenshot " + path + ": " + error);
-      return false;
-    }
-    renderer = Headless().renderer.get();
+    log::Line("screenshot " + path + ": " + error);
+    return false;
   }
   Image image;
   if (!DrawWorldToImage(*renderer, world, w, h, image, error) || !WritePng(path, image, error)) {
@@ -206,11 +210,44 @@ void BuildDemoScene(World& world) {
   shape("Pane", Mesh::Cube, "Glass", {0, 1.4f, -3.5f}, {2, 1.4f, 0.1f});
   shape("Palm", Mesh::Cylinder, "Brown", {-12, 3, 14}, {0.5f, 3, 0.5f});
   shape("Crown", Mesh::Sphere, "Green", {-12, 6.2f, 14}, {3, 1.2f, 3});
+
+  // A little UI on top: a title bar with text, a horizontal bar and a radial fill.
+  Object& canvas = world.CreateObject("Canvas");
+  canvas.AddComponent<ui::Canvas>();
+  auto element = [&](const char* name, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size) -> Object& {
+    Object& o = world.CreateObject(name, &canvas);
+    auto& r = o.AddComponent<ui::RectLayout>();
+    r.anchorMin = r.anchorMax = r.pivot = anchor;
+    r.anchoredPosition = pos;
+    r.sizeDelta = size;
+    return o;
+  };
+  element("Bar", {0.5f, 1}, {0, -10}, {640, 64}).AddComponent<ui::Image>().color = {0, 0, 0, 0.5f};
+  auto& title = element("Title", {0.5f, 1}, {0, -10}, {640, 64}).AddComponent<ui::Text>();
+  title.text = "Beachworks \u2013 caf\u00e9 on the plage";
+  title.fontSize = 30;
+  title.alignment = ui::TextAlignment::MiddleCenter;
+  auto& back = element("Progress", {0, 0}, {20, 20}, {300, 24}).AddComponent<ui::Image>();
+  back.color = {0.1f, 0.1f, 0.1f, 0.7f};
+  auto& fill = element("Fill", {0, 0}, {20, 20}, {300, 24}).AddComponent<ui::Image>();
+  fill.color = {0.2f, 0.8f, 0.3f, 1};
+  fill.type = ui::ImageType::Filled;
+  fill.fillMethod = ui::FillMethod::Horizontal;
+  fill.SetFillAmount(0.6f);
+  auto& dial = element("Dial", {1, 0}, {-20, 20}, {90, 90}).AddComponent<ui::Image>();
+  dial.color = {1, 0.8f, 0.1f, 0.9f};
+  dial.type = ui::ImageType::Filled;
+  dial.SetFillAmount(0.7f);
+  auto& count = element("Count", {0, 0}, {20, 50}, {300, 30}).AddComponent<ui::Text>();
+  count.text = "60 %";
+  count.fontSize = 22;
+  count.alignment = ui::TextAlignment::LowerLeft;
 }
 
 bool RenderDemoPng(const std::string& path, int w, int h) {
   World world;
   BuildDemoScene(world);
+  world.Service<ui::UiSystem>().SetScreenSize(w, h);
   world.Step(0);
   world.Step(1.0 / 60.0);
   return RenderOffscreenPng(world, w, h, path);

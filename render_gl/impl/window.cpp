@@ -1,8 +1,408 @@
+// The SDL window: events to input and UI, the frame loop, screenshots, the benchmark and the
+// frame-time overlay. The headless variant runs the same loop without a window.
 #include "render_gl/window.h"
 
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "platform/core/world.h"
+#include "platform/input/input.h"
+#include "platform/log/log.h"
+#include "platform/ui/ui.h"
+#include "render_gl/impl/audio_device.h"
+#include "render_gl/impl/frame.h"
+
 namespace bw::render_gl {
-int RunWindow(World&, const WindowOptions&, FrameFunction) { return 1; }
-int RunWindow(World& world, const WindowOptions& o, std::function<bool()> frame) {
-  return RunWindow(world, o, FrameFunction([frame](double) { return frame(); }));
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::optional<input::Key> MapKey(SDL_Keycode k) {
+  using input::Key;
+  if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Alpha0) + (k - SDLK_0));
+  if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
+  switch (k) {
+    case SDLK_UP:
+      return Key::UpArrow;
+    case SDLK_DOWN:
+      return Key::DownArrow;
+    case SDLK_LEFT:
+      return Key::LeftArrow;
+    case SDLK_RIGHT:
+      return Key::RightArrow;
+    case SDLK_SPACE:
+      return Key::Space;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return Key::Return;
+    default:
+      return std::nullopt;
+  }
 }
+
+// Frame times for the overlay and the benchmark.
+struct FrameStats {
+  std::vector<double> samples;  // seconds, every frame of the benchmark
+  double smoothed = 0;
+
+  void Add(double dt, bool keep) {
+    smoothed = smoothed == 0 ? dt : smoothed * 0.95 + dt * 0.05;
+    if (keep) samples.push_back(dt);
+  }
+  std::string Overlay(int drawCalls, size_t items) const {
+    char text[160];
+    const double ms = smoothed * 1000;
+    std::snprintf(text, sizeof text, "%.2f ms  %.0f fps  %d draws  %zu items", ms, ms > 0 ? 1000 / ms : 0.0,
+                  drawCalls, items);
+    return text;
+  }
+  void PrintBenchmark() const {
+    if (samples.empty()) return;
+    std::vector<double> s = samples;
+    std::sort(s.begin(), s.end());
+    double sum = 0;
+    for (double d : s) sum += d;
+    // Nearest-rank 99th percentile: the smallest sample with at least 99 % at or below it.
+    const size_t rank = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(s.size())));
+    const double p99 = s[std::min(s.size() - 1, rank == 0 ? 0 : rank - 1)];
+    char text[160];
+    std::snprintf(text, sizeof text, "benchmark: %zu frames, mean %.3f ms, 99th percentile %.3f ms", s.size(),
+                  sum / static_cast<double>(s.size()) * 1000, p99 * 1000);
+    log::Line(text);
+  }
+};
+
+bool ScreenshotDue(const WindowOptions& o, World& world, bool taken) {
+  return !taken && !o.screenshotPath.empty() && o.screenshotAt >= 0 &&
+         world.timeDouble() >= o.screenshotAt - 1e-9;
+}
+
+// ---- headless ------------------------------------------------------------------------------
+
+int RunHeadless(World& world, const WindowOptions& o, const FrameFunction& frame) {
+  FrameStats stats;
+  bool shot = false;
+  int frames = 0;
+  const double dt = 1.0 / 60.0;
+  if (auto* in = world.FindService<input::InputService>()) in->SetFrameDelta(dt);
+  while (true) {
+    const auto start = Clock::now();
+    if (!frame(dt)) break;
+    if (ScreenshotDue(o, world, shot)) {
+      shot = true;
+      if (RenderOffscreenPng(world, o.width, o.height, o.screenshotPath))
+        log::Line("screenshot written: " + o.screenshotPath);
+      if (o.quitAfterScreenshot) break;
+    }
+    if (o.benchmarkFrames > 0) {
+      // A picture per frame, as a window would draw, so the numbers include rendering.
+      std::string error;
+      Renderer* renderer = OffscreenRenderer(error);
+      Image image;
+      if (!renderer || !DrawWorldToImage(*renderer, world, o.width, o.height, image, error)) {
+        log::Line("benchmark: " + error);
+        return 1;
+      }
+      stats.Add(std::chrono::duration<double>(Clock::now() - start).count(), true);
+      if (++frames >= o.benchmarkFrames) {
+        stats.PrintBenchmark();
+        break;
+      }
+    }
+  }
+  return 0;
+}
+
+// ---- window --------------------------------------------------------------------------------
+
+class Window {
+ public:
+  Window(World& world, const WindowOptions& o) : world_(world), o_(o), overlay_(o.showFrameTime) {}
+  ~Window() {
+    audio_.reset();
+    if (renderer_) {
+      SDL_GL_MakeCurrent(window_, context_);
+      SetWindowRenderer(nullptr);
+      renderer_.reset();
+    }
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdl_) SDL_Quit();
+  }
+
+  bool Open() {
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | (o_.audio ? SDL_INIT_AUDIO : 0)) != 0) {
+      // Audio may be missing while video works: try once more without it.
+      if (!o_.audio || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        log::Line(std::string("window: cannot start SDL: ") + SDL_GetError() +
+                  " (no display? use --headless, or run under xvfb-run)");
+        return false;
+      }
+      log::Line("audio: no audio device, the game runs silent");
+      o_.audio = false;
+    }
+    sdl_ = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                         (o_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Multisampling when the driver offers it; a plain window otherwise.
+    for (int samples : {4, 0}) {
+      SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0);
+      SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+      window_ = SDL_CreateWindow(o_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o_.width,
+                                 o_.height, flags);
+      if (window_) context_ = SDL_GL_CreateContext(window_);
+      if (context_) break;
+      if (window_) SDL_DestroyWindow(window_);
+      window_ = nullptr;
+    }
+    if (!context_) {
+      log::Line(std::string("window: cannot create an OpenGL 3.3 core window: ") + SDL_GetError());
+      return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    // Benchmarks measure the frame's own cost, not the display's refresh.
+    SDL_GL_SetSwapInterval(o_.vsync && o_.benchmarkFrames == 0 ? 1 : 0);
+    renderer_ = std::make_unique<Renderer>();
+    std::string error;
+    if (!renderer_->Init(error)) {
+      log::Line("render: " + error);
+      renderer_.reset();
+      return false;
+    }
+    SetWindowRenderer(renderer_.get());
+    if (o_.audio) audio_ = std::make_unique<AudioDevice>(world_);
+    UpdateSizes();
+    return true;
+  }
+
+  int Run(const FrameFunction& frame) {
+    auto last = Clock::now();
+    bool first = true, shot = false;
+    int benchFrames = 0;
+    while (true) {
+      if (!PumpEvents()) break;
+      const auto now = Clock::now();
+      const double dt = first ? 0.0 : std::chrono::duration<double>(now - last).count();
+      last = now;
+      if (!first) stats_.Add(dt, o_.benchmarkFrames > 0);
+      first = false;
+      if (auto* in = world_.FindService<input::InputService>()) in->SetFrameDelta(dt);
+      if (auto* ui = world_.FindService<ui::UiSystem>()) ui->SetScreenSize(pixelW_, pixelH_);
+      if (!frame(dt)) break;
+      if (audio_) audio_->Update();
+
+      const bool screenshot = ScreenshotDue(o_, world_, shot);
+      std::string overlay;
+      if (overlay_) overlay = stats_.Overlay(renderer_->lastDrawCalls(), lastItems_);
+      lastItems_ = DrawWorld(*renderer_, world_, 0, pixelW_, pixelH_, overlay);
+      if (screenshot) {
+        shot = true;
+        Image image;
+        std::string error;
+        if (DrawWorldToImage(*renderer_, world_, pixelW_, pixelH_, image, error) &&
+            WritePng(o_.screenshotPath, image, error))
+          log::Line("screenshot written: " + o_.screenshotPath);
+        else
+          log::Line("screenshot " + o_.screenshotPath + ": " + error);
+      }
+      SDL_GL_SwapWindow(window_);
+      if (screenshot && o_.quitAfterScreenshot) break;
+      if (o_.benchmarkFrames > 0 && ++benchFrames > o_.benchmarkFrames) {
+        stats_.PrintBenchmark();
+        break;
+      }
+    }
+    return 0;
+  }
+
+ private:
+  void UpdateSizes() {
+    SDL_GetWindowSize(window_, &pointW_, &pointH_);
+    SDL_GL_GetDrawableSize(window_, &pixelW_, &pixelH_);
+    pixelW_ = std::max(pixelW_, 1);
+    pixelH_ = std::max(pixelH_, 1);
+  }
+
+  // Window points (origin top-left) to drawable pixels (origin bottom-left).
+  glm::vec2 ToPixels(float x, float y) const {
+    const float sx = static_cast<float>(pixelW_) / static_cast<float>(std::max(pointW_, 1));
+    const float sy = static_cast<float>(pixelH_) / static_cast<float>(std::max(pointH_, 1));
+    return {x * sx, static_cast<float>(pixelH_) - y * sy};
+  }
+
+  ui::UiSystem* Ui() { return world_.FindService<ui::UiSystem>(); }
+
+  void ReleaseEverything() {
+    for (input::Key k : held_) input::ReleaseKey(k);
+    held_.clear();
+    if (mouseDown_) {
+      input::PointerUp(0, mouse_);
+      if (auto* ui = Ui()) ui->PointerUp(ui::kMousePointer, mouse_);
+      mouseDown_ = false;
+    }
+    for (auto& [finger, pointer] : fingers_) {
+      input::PointerCancel(pointer);
+      if (auto* ui = Ui()) ui->PointerUp(pointer, {0, 0});
+    }
+    fingers_.clear();
+  }
+
+  int FingerPointer(SDL_FingerID id) {
+    auto it = fingers_.find(id);
+    if (it != fingers_.end()) return it->second;
+    // Touch pointers start at 1: pointer 0 is the mouse's stand-in touch.
+    int p = 1;
+    for (bool taken = true; taken; ++p) {
+      taken = false;
+      for (auto& [f, q] : fingers_) taken = taken || q == p;
+      if (!taken) break;
+    }
+    fingers_[id] = p;
+    return p;
+  }
+
+  bool PumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT:
+          return false;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseEverything();
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+            UpdateSizes();
+          break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+          const bool down = e.type == SDL_KEYDOWN;
+          if (down && !e.key.repeat && e.key.keysym.sym == SDLK_F11) {
+            const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            UpdateSizes();
+            break;
+          }
+          if (down && !e.key.repeat && e.key.keysym.sym == SDLK_F3) {
+            overlay_ = !overlay_;
+            break;
+          }
+          if (e.key.repeat) break;
+          if (auto k = MapKey(e.key.keysym.sym)) {
+            if (down) {
+              input::PressKey(*k);
+              held_.insert(*k);
+            } else {
+              input::ReleaseKey(*k);
+              held_.erase(*k);
+            }
+          }
+          break;
+        }
+        case SDL_MOUSEMOTION: {
+          if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // the finger events carry touches
+          mouse_ = ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+          if (mouseDown_)
+            input::PointerMove(0, mouse_);
+          else
+            input::SetMousePosition(mouse_);
+          if (auto* ui = Ui()) ui->PointerMove(ui::kMousePointer, mouse_);
+          break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+          if (e.button.which == SDL_TOUCH_MOUSEID) break;
+          mouse_ = ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+          const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+          if (e.button.button == SDL_BUTTON_LEFT) {
+            // The left button is also touch 0, so drag-by-touch scripts work with a mouse.
+            if (down && !mouseDown_) {
+              input::PointerDown(0, mouse_);
+              if (auto* ui = Ui()) ui->PointerDown(ui::kMousePointer, mouse_);
+            } else if (!down && mouseDown_) {
+              input::PointerUp(0, mouse_);
+              if (auto* ui = Ui()) ui->PointerUp(ui::kMousePointer, mouse_);
+            }
+            mouseDown_ = down;
+          } else {
+            const int b = e.button.button == SDL_BUTTON_RIGHT    ? 1
+                          : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                 : -1;
+            if (b > 0) input::SetMouseButton(b, down);
+          }
+          break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+          const glm::vec2 px{e.tfinger.x * static_cast<float>(pixelW_),
+                             (1 - e.tfinger.y) * static_cast<float>(pixelH_)};
+          const int p = FingerPointer(e.tfinger.fingerId);
+          auto* ui = Ui();
+          if (e.type == SDL_FINGERDOWN) {
+            input::PointerDown(p, px);
+            if (ui) ui->PointerDown(p, px);
+          } else if (e.type == SDL_FINGERMOTION) {
+            input::PointerMove(p, px);
+            if (ui) ui->PointerMove(p, px);
+          } else {
+            input::PointerUp(p, px);
+            if (ui) ui->PointerUp(p, px);
+            fingers_.erase(e.tfinger.fingerId);
+          }
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    return true;
+  }
+
+  World& world_;
+  WindowOptions o_;
+  bool sdl_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<AudioDevice> audio_;
+  int pointW_ = 1, pointH_ = 1, pixelW_ = 1, pixelH_ = 1;
+  bool overlay_ = false;
+  FrameStats stats_;
+  size_t lastItems_ = 0;
+  std::set<input::Key> held_;
+  bool mouseDown_ = false;
+  glm::vec2 mouse_{0.0f};
+  std::map<SDL_FingerID, int> fingers_;
+};
+
+}  // namespace
+
+int RunWindow(World& world, const WindowOptions& options, FrameFunction frame) {
+  if (options.headless) return RunHeadless(world, options, frame);
+  Window window(world, options);
+  if (!window.Open()) return 1;
+  return window.Run(frame);
+}
+
+int RunWindow(World& world, const WindowOptions& options, std::function<bool()> frame) {
+  return RunWindow(world, options, FrameFunction([f = std::move(frame)](double) { return f(); }));
+}
+
 }  // namespace bw::render_gl
