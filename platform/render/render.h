@@ -98,8 +98,19 @@ class MaterialLibrary {
   Material& Define(std::string_view name);
   std::vector<std::string> Names() const;
 
+  /// Defines (or redefines) shared materials from a JSON file:
+  ///   {"materials": [{"name": "TruckYellow", "color": [0.95, 0.75, 0.1, 1], "texture": "stripes",
+  ///                   "offset": [0, 0], "scale": [1, 1], "transparent": false}]}
+  /// Only "name" is required. Returns one line per problem ("file: /materials/2/color: reason");
+  /// an entry with a problem is skipped whole, the others are defined.
+  std::vector<std::string> LoadFile(const std::filesystem::path& file);
+  /// Loads <contentDir>/textures/materials.json once per World when it exists (the scene
+  /// loader's asset requests do this), logging its problems.
+  void LoadContentOnce(const std::filesystem::path& contentDir);
+
  private:
   World& world_;
+  bool contentLoaded_ = false;
   std::map<std::string, std::unique_ptr<Material>, std::less<>> materials_;
 };
 

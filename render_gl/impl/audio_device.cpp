@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/audio/audio.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"
 
@@ -30,44 +31,99 @@ AudioDevice::~AudioDevice() {
   if (device_) SDL_CloseAudioDevice(device_);
 }
 
-std::shared_ptr<const std::vector<float>> AudioDevice::Clip(const std::string& name) {
-  const SynthKind kind = KindForClip(name);
-  auto& clip = clips_[kind];
-  if (!clip) clip = std::make_shared<const std::vector<float>>(Synthesize(kind));
+namespace {
+// A WAV file as mono floats at the mixer's rate, converted by SDL. Empty when unreadable.
+std::vector<float> DecodeWav(const std::string& file) {
+  SDL_AudioSpec spec{};
+  Uint8* data = nullptr;
+  Uint32 length = 0;
+  if (!SDL_LoadWAV(file.c_str(), &spec, &data, &length)) return {};
+  SDL_AudioCVT cvt{};
+  std::vector<float> out;
+  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1, kSampleRate) >= 0) {
+    std::vector<Uint8> buf(static_cast<size_t>(length) * static_cast<size_t>(std::max(cvt.len_mult, 1)));
+    std::memcpy(buf.data(), data, length);
+    cvt.buf = buf.data();
+    cvt.len = static_cast<int>(length);
+    if (cvt.needed == 0 || SDL_ConvertAudio(&cvt) == 0) {
+      const size_t bytes = cvt.needed ? static_cast<size_t>(cvt.len_cvt) : length;
+      out.resize(bytes / sizeof(float));
+      std::memcpy(out.data(), buf.data(), out.size() * sizeof(float));
+    }
+  }
+  SDL_FreeWAV(data);
+  return out;
+}
+}  // namespace
+
+std::shared_ptr<const std::vector<float>> AudioDevice::Clip(const std::string& name,
+                                                            const std::string& file) {
+  const std::string key = file.empty() ? "synth:" + name : file;
+  auto& clip = clips_[key];
+  if (clip) return clip;
+  std::vector<float> samples;
+  if (!file.empty()) {
+    samples = DecodeWav(file);
+    if (samples.empty())
+      log::Line("audio: cannot read " + file + ": " + SDL_GetError() + "; synthesising \"" + name + "\"");
+  }
+  if (samples.empty()) samples = Synthesize(KindForClip(name));
+  clip = std::make_shared<const std::vector<float>>(std::move(samples));
   return clip;
 }
 
 void AudioDevice::Sync(const std::vector<VoiceState>& voices) {
-  // Synthesis happens here, on the main thread, before the lock.
-  std::vector<std::pair<const VoiceState*, std::shared_ptr<const std::vector<float>>>> wanted;
-  for (const VoiceState& v : voices) wanted.push_back({&v, Clip(v.clip)});
+  // Decoding and synthesis happen here, on the main thread, before the lock.
+  std::vector<std::shared_ptr<const std::vector<float>>> samples;
+  for (const VoiceState& v : voices) samples.push_back(Clip(v.clip, v.file));
+  auto listed = [&](uint64_t id) {
+    return std::any_of(voices.begin(), voices.end(), [&](const VoiceState& v) { return v.id == id; });
+  };
   std::lock_guard lock(mutex_);
-  for (auto it = voices_.begin(); it != voices_.end();) {
-    const bool keep =
-        std::any_of(voices.begin(), voices.end(), [&](const VoiceState& v) { return v.id == it->first; });
-    it = keep ? std::next(it) : voices_.erase(it);
-  }
-  for (auto& [state, samples] : wanted) {
-    if (std::find(finished_.begin(), finished_.end(), state->id) != finished_.end()) continue;
-    auto [it, added] = voices_.try_emplace(state->id);
+  for (auto it = voices_.begin(); it != voices_.end();)
+    it = listed(it->first) ? std::next(it) : voices_.erase(it);
+  for (auto it = finished_.begin(); it != finished_.end();)
+    it = listed(*it) ? std::next(it) : finished_.erase(it);
+  for (size_t i = 0; i < voices.size(); ++i) {
+    const VoiceState& state = voices[i];
+    if (finished_.count(state.id)) continue;
+    auto [it, added] = voices_.try_emplace(state.id);
     Voice& v = it->second;
-    if (added) v.samples = samples;
-    v.volume = state->volume;
-    v.loop = state->loop;
-    v.paused = state->paused;
+    if (added) {
+      v.samples = samples[i];
+      const size_t at = static_cast<size_t>(std::max(0.0, state.positionSec) * kSampleRate);
+      v.position = v.samples->empty() ? 0 : at % v.samples->size();
+    }
+    v.volume = state.volume;
+    v.loop = state.loop;
+    v.paused = state.paused;
   }
-}
-
-std::vector<uint64_t> AudioDevice::TakeFinished() {
-  std::lock_guard lock(mutex_);
-  std::vector<uint64_t> out;
-  out.swap(finished_);
-  return out;
 }
 
 void AudioDevice::Update() {
-  // TODO: read the audio model's voices (platform/audio) once it lands, then Sync.
-  (void)world_;
+  auto* system = world_.FindService<audio::AudioSystem>();
+  std::vector<VoiceState> states;
+  if (system) {
+    for (const audio::Voice& v : system->Voices()) {
+      audio::AudioClip* clip = v.clip.Get();
+      if (!clip) continue;
+      VoiceState s;
+      s.id = v.id;
+      s.clip = clip->name();
+      s.file = clip->file().string();
+      s.volume = v.volume;
+      s.loop = v.loop;
+      s.paused = system->IsPaused();
+      s.positionSec = v.positionSec;
+      // A clip of unknown length would end at once in the model: tell it what we play.
+      if (clip->length() <= 0) {
+        auto samples = Clip(s.clip, s.file);
+        clip->SetLength(static_cast<float>(samples->size()) / kSampleRate);
+      }
+      states.push_back(std::move(s));
+    }
+  }
+  Sync(states);
 }
 
 void AudioDevice::Callback(void* self, Uint8* stream, int bytes) {
@@ -97,7 +153,7 @@ void AudioDevice::Mix(float* out, int frames) {
       }
     }
     if (done) {
-      finished_.push_back(it->first);
+      finished_.insert(it->first);
       it = voices_.erase(it);
     } else {
       ++it;

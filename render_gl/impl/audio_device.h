@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,17 +31,20 @@ class AudioDevice {
   struct VoiceState {
     uint64_t id = 0;  ///< stable while the voice lives; a new play is a new id
     std::string clip;
+    std::string file;  ///< the clip's WAV file; empty or unreadable: synthesised by clip name
     float volume = 1;
     bool loop = false;
-    bool paused = false;  ///< holds its position (the global pause)
+    bool paused = false;     ///< holds its position (the global pause)
+    double positionSec = 0;  ///< where a new voice starts
   };
   /// Brings the mixer in line: new ids start at their beginning, missing ids stop, the others
   /// take the new volume and pause state. Main thread.
   void Sync(const std::vector<VoiceState>& voices);
   /// Reads the World's audio model and calls Sync. Main thread, once a frame.
   void Update();
-  /// Ids whose clip ran out since the last call (non-looping voices end by themselves).
-  std::vector<uint64_t> TakeFinished();
+  /// The samples played for a clip: its WAV file decoded to mono 44.1 kHz, or else the
+  /// synthesised sound for its name. Cached. Main thread.
+  std::shared_ptr<const std::vector<float>> Clip(const std::string& name, const std::string& file);
 
   bool open() const { return device_ != 0; }
 
@@ -53,14 +57,13 @@ class AudioDevice {
   };
   static void Callback(void* self, Uint8* stream, int bytes);
   void Mix(float* out, int frames);
-  std::shared_ptr<const std::vector<float>> Clip(const std::string& name);
 
   World& world_;
   SDL_AudioDeviceID device_ = 0;
   std::mutex mutex_;  // voices_ and finished_ are shared with the device's thread
   std::map<uint64_t, Voice> voices_;
-  std::vector<uint64_t> finished_;
-  std::map<SynthKind, std::shared_ptr<const std::vector<float>>> clips_;
+  std::set<uint64_t> finished_;  // ran out here while the model may still list them
+  std::map<std::string, std::shared_ptr<const std::vector<float>>> clips_;
 };
 
 }  // namespace bw::render_gl

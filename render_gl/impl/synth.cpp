@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 
 namespace bw::render_gl {
 namespace {
@@ -194,6 +195,49 @@ std::vector<float> Synthesize(SynthKind kind) {
       return Thud();
   }
   return Click();
+}
+
+namespace {
+void Put16(std::ofstream& o, uint16_t v) {
+  o.put(static_cast<char>(v & 0xff)).put(static_cast<char>(v >> 8));
+}
+void Put32(std::ofstream& o, uint32_t v) {
+  Put16(o, static_cast<uint16_t>(v & 0xffff));
+  Put16(o, static_cast<uint16_t>(v >> 16));
+}
+}  // namespace
+
+bool WriteSoundFiles(const std::string& dir, std::string& error) {
+  const std::pair<const char*, SynthKind> files[] = {
+      {"engine", SynthKind::Engine}, {"click", SynthKind::Click},   {"pour", SynthKind::Pour},
+      {"beep", SynthKind::Beep},     {"horn", SynthKind::Horn},     {"success", SynthKind::Success},
+      {"fail", SynthKind::Fail},     {"whoosh", SynthKind::Whoosh}, {"thud", SynthKind::Thud},
+  };
+  for (auto& [name, kind] : files) {
+    const std::vector<float> s = Synthesize(kind);
+    const std::string path = dir + "/" + name + ".wav";
+    std::ofstream o(path, std::ios::binary);
+    const uint32_t bytes = static_cast<uint32_t>(s.size() * 2);
+    o.write("RIFF", 4);
+    Put32(o, 36 + bytes);
+    o.write("WAVEfmt ", 8);
+    Put32(o, 16);
+    Put16(o, 1);  // PCM
+    Put16(o, 1);  // mono
+    Put32(o, kSampleRate);
+    Put32(o, kSampleRate * 2);
+    Put16(o, 2);
+    Put16(o, 16);
+    o.write("data", 4);
+    Put32(o, bytes);
+    for (float v : s)
+      Put16(o, static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767))));
+    if (!o) {
+      error = path + ": cannot write";
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace bw::render_gl

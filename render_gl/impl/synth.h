@@ -21,4 +21,8 @@ SynthKind KindForClip(std::string_view clipName);
 /// Mono samples in [−1, 1] at kSampleRate. Engine and Pour loop without a seam.
 std::vector<float> Synthesize(SynthKind kind);
 
+/// Writes every recipe as a 16-bit mono WAV named after it ("click.wav", "engine.wav" ...)
+/// into `dir`: how content/sounds was made. False with the reason.
+bool WriteSoundFiles(const std::string& dir, std::string& error);
+
 }  // namespace bw::render_gl

@@ -7,9 +7,11 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/world.h"
 #include "platform/log/log.h"
+#include "platform/scenes/assets.h"
 
 namespace bw::render {
 
@@ -170,6 +172,97 @@ std::vector<std::string> MaterialLibrary::Names() const {
   return out;
 }
 
+namespace {
+std::optional<std::string> ReadFloats(const nlohmann::json& j, float* out, int n) {
+  if (!j.is_array() || static_cast<int>(j.size()) != n)
+    return "expected an array of " + std::to_string(n) + " numbers";
+  for (int i = 0; i < n; ++i) {
+    if (!j[static_cast<size_t>(i)].is_number()) return "element " + std::to_string(i) + ": expected a number";
+    out[i] = j[static_cast<size_t>(i)].get<float>();
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+std::vector<std::string> MaterialLibrary::LoadFile(const std::filesystem::path& file) {
+  std::vector<std::string> problems;
+  const std::string f = file.string();
+  std::ifstream in(file);
+  if (!in) return {f + ": cannot open"};
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(in);
+  } catch (const nlohmann::json::parse_error& e) {
+    return {f + ": not valid JSON: " + e.what()};
+  }
+  if (!doc.is_object() || !doc.contains("materials") || !doc["materials"].is_array())
+    return {f + ": /: expected an object with an array \"materials\""};
+  const auto& list = doc["materials"];
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string where = f + ": /materials/" + std::to_string(i);
+    const auto& m = list[i];
+    if (!m.is_object() || !m.contains("name") || !m["name"].is_string() ||
+        m["name"].get<std::string>().empty()) {
+      problems.push_back(where + ": expected an object with a \"name\" text");
+      continue;
+    }
+    Material value;
+    value.name = m["name"].get<std::string>();
+    std::optional<std::string> bad;
+    std::string field;
+    for (auto& [key, v] : m.items()) {
+      field = key;
+      if (key == "name") continue;
+      if (key == "color") {
+        bad = ReadFloats(v, &value.color[0], 4);
+      } else if (key == "offset") {
+        bad = ReadFloats(v, &value.mainTextureOffset[0], 2);
+      } else if (key == "scale") {
+        bad = ReadFloats(v, &value.mainTextureScale[0], 2);
+      } else if (key == "transparent") {
+        if (!v.is_boolean())
+          bad = "expected true or false";
+        else
+          value.transparent = v.get<bool>();
+      } else if (key == "texture") {
+        if (v.is_null()) continue;
+        std::string error;
+        Texture* t = v.is_string() ? TextureLibrary::Of(world_).Find(v.get<std::string>(), &error) : nullptr;
+        if (!v.is_string())
+          bad = "expected a texture name";
+        else if (!t)
+          bad = error;
+        else
+          value.mainTexture = t;
+      } else {
+        bad = "unknown member (name, color, texture, offset, scale, transparent)";
+      }
+      if (bad) break;
+    }
+    if (bad) {
+      problems.push_back(where + "/" + field + ": " + *bad);
+      continue;
+    }
+    Material& target = Define(value.name);
+    target.color = value.color;
+    target.mainTexture = value.mainTexture;
+    target.mainTextureOffset = value.mainTextureOffset;
+    target.mainTextureScale = value.mainTextureScale;
+    target.transparent = value.transparent;
+  }
+  return problems;
+}
+
+void MaterialLibrary::LoadContentOnce(const std::filesystem::path& contentDir) {
+  if (contentLoaded_) return;
+  contentLoaded_ = true;
+  auto& textures = TextureLibrary::Of(world_);
+  if (textures.TextureDir().empty()) textures.SetTextureDir(contentDir / "textures");
+  const auto file = contentDir / "textures" / "materials.json";
+  if (!std::filesystem::exists(file)) return;
+  for (const std::string& problem : LoadFile(file)) log::Line(problem);
+}
+
 Identity* ResolveRenderAsset(World& world, std::string_view kind, std::string_view name, std::string& error) {
   if (kind == "material") {
     if (Material* m = MaterialLibrary::Of(world).Find(name)) return m;
@@ -180,6 +273,16 @@ Identity* ResolveRenderAsset(World& world, std::string_view kind, std::string_vi
   error = "not a render asset kind: \"" + std::string(kind) + "\"";
   return nullptr;
 }
+
+namespace {
+// The scene loader's asset registry asks here for "material" and "texture" names.
+Identity* LoadRenderAsset(const scenes::AssetRequest& r, std::string& error) {
+  MaterialLibrary::Of(r.world).LoadContentOnce(r.contentDir);
+  return ResolveRenderAsset(r.world, r.kind, r.name, error);
+}
+const bool kMaterialKind = scenes::Assets::RegisterKind("material", LoadRenderAsset);
+const bool kTextureKind = scenes::Assets::RegisterKind("texture", LoadRenderAsset);
+}  // namespace
 
 // ---- meshes ------------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 
 #include "platform/core/math.h"
 #include "platform/render/render.h"
+#include "platform/scenes/assets.h"
 #include "support/world_fixture.h"
 
 namespace bw::render {
@@ -242,6 +243,51 @@ TEST_F(RenderModel, TexturesByProceduralNameOrPngFile) {
   EXPECT_NE(error.find("broken.png: not a PNG file"), std::string::npos) << error;
   EXPECT_EQ(textures.Find("../logo", &error), nullptr);
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(RenderModel, MaterialFileDefinesGoodEntriesAndNamesEachProblem) {
+  const auto file = std::filesystem::temp_directory_path() / "bw_render_materials.json";
+  std::ofstream(file) << R"({"materials": [
+    {"name": "TruckYellow", "color": [0.9, 0.7, 0.1, 1], "texture": "stripes", "scale": [2, 1]},
+    {"name": "Bad colour", "color": [1, 0, 0]},
+    {"name": "Bad texture", "texture": "marble"},
+    {"color": [1, 1, 1, 1]},
+    {"name": "Typo", "colour": [1, 1, 1, 1]},
+    {"name": "Window", "color": [0.6, 0.8, 1, 0.4], "transparent": true}
+  ]})";
+  const std::vector<std::string> problems = lib().LoadFile(file);
+  const std::string f = file.string();
+  const std::vector<std::string> expected = {
+      f + ": /materials/1/color: expected an array of 4 numbers",
+      f + ": /materials/2/texture: unknown texture \"marble\"",
+      f + ": /materials/3: expected an object with a \"name\" text",
+      f + ": /materials/4/colour: unknown member",
+  };
+  ASSERT_EQ(problems.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(problems[i].rfind(expected[i], 0), 0u) << problems[i];
+  Material* truck = lib().Find("TruckYellow");
+  ASSERT_NE(truck, nullptr);
+  EXPECT_EQ(truck->color, glm::vec4(0.9f, 0.7f, 0.1f, 1));
+  EXPECT_EQ(truck->mainTexture.Get(), TextureLibrary::Of(world).Find("stripes"));
+  EXPECT_EQ(truck->mainTextureScale, glm::vec2(2, 1));
+  EXPECT_TRUE(lib().Find("Window")->transparent);
+  EXPECT_EQ(lib().Find("Bad colour"), nullptr) << "an entry with a problem is skipped whole";
+
+  std::ofstream(file) << "{\"materials\": [";
+  const auto broken = lib().LoadFile(file);
+  ASSERT_EQ(broken.size(), 1u);
+  EXPECT_NE(broken[0].find("not valid JSON"), std::string::npos) << broken[0];
+  std::filesystem::remove(file);
+}
+
+TEST_F(RenderModel, SceneAssetRegistryKnowsMaterialsAndTextures) {
+  auto& assets = scenes::Assets::Of(world);
+  std::string error;
+  EXPECT_EQ(assets.Resolve("material", "Brick", error), lib().Find("Brick"));
+  EXPECT_EQ(assets.Resolve("texture", "water", error), TextureLibrary::Of(world).Find("water"));
+  EXPECT_EQ(assets.Resolve("material", "Marble", error), nullptr);
+  EXPECT_EQ(error, "unknown material \"Marble\"");
 }
 
 }  // namespace
