@@ -1,1 +1,90 @@
-int main() { return 0; }
+// The `beachworks` executable: parses the command line and runs one command.
+// Commands, options, defaults and exit codes: docs/command-line.md.
+#include <CLI/CLI.hpp>
+
+#include "app/commands.h"
+
+namespace {
+
+using bw::app::PlayOptions;
+using bw::app::Settings;
+
+// The settings are accepted by every command, before or after its name.
+void AddSettings(CLI::App& app, Settings& s, std::string& window) {
+  app.add_option("--content", s.contentDir,
+                 "content folder (default: $BEACHWORKS_CONTENT, else the content/ folder found walking up "
+                 "from the executable)");
+  app.add_option("--data-dir", s.dataDir,
+                 "player data folder (default: $BEACHWORKS_DATA_DIR, else $XDG_DATA_HOME/beachworks, else "
+                 "~/.local/share/beachworks)");
+  app.add_option("--server", s.server, "the maker's server base address (default: file://<content>/promo)");
+  app.add_option("--store-host", s.storeHost, "the store's web host")->capture_default_str();
+  app.add_option("--app-id", s.appId, "application identifier")->capture_default_str();
+  app.add_flag("--dev", s.dev, "development build");
+  app.add_option("--window", window, "window size WxH (headless: screen and screenshot size)")
+      ->default_str("1280x720");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  PlayOptions play;
+  std::string window;
+  std::string expect;
+  double seconds = 0, at = 0;
+  int level = 0;
+  uint32_t seed = 0;
+
+  CLI::App app{"Beachworks: build a house on the beach. With no command: the whole game in a window."};
+  app.require_subcommand(0, 1);
+  AddSettings(app, settings, window);
+
+  CLI::App* playCmd = app.add_subcommand("play", "play one level (a window, or --headless)");
+  AddSettings(*playCmd, settings, window);
+  auto* levelOpt =
+      playCmd->add_option("--level", level, "level to play, 1-based")->check(CLI::Range(1, 1000));
+  playCmd->add_flag("--headless", play.headless,
+                    "no window: 60 frames per second of game time, as fast as possible");
+  auto* secondsOpt =
+      playCmd->add_option("--seconds", seconds, "headless: game time to wait for the outcome (600)")
+          ->check(CLI::PositiveNumber);
+  playCmd->add_option("--input", play.input, "input file of timed player input (docs/input-files.md)");
+  auto* expectOpt = playCmd->add_option("--expect", expect, "headless: exit 3 unless the outcome is this")
+                        ->check(CLI::IsMember({"complete", "over"}));
+  auto* seedOpt = playCmd->add_option("--seed", seed, "random seed (default 12345)");
+  auto* shotOpt = playCmd->add_option("--screenshot", play.screenshot, "write a PNG of the frame at --at");
+  auto* atOpt =
+      playCmd->add_option("--at", at, "game time of the screenshot, seconds")->check(CLI::NonNegativeNumber);
+  shotOpt->needs(atOpt);
+  atOpt->needs(shotOpt);
+
+  CLI::App* checkCmd = app.add_subcommand("check", "validate all content; exit 1 on a problem");
+  AddSettings(*checkCmd, settings, window);
+
+  try {
+    app.parse(argc, argv);
+    if (!window.empty() && !bw::app::ParseWindowSize(window, settings.windowWidth, settings.windowHeight))
+      throw CLI::ValidationError("--window", "expected WxH such as 1280x720, found \"" + window + "\"");
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    bw::app::PrintError(std::string(e.what()) + " (see beachworks --help)");
+    return bw::app::kExitBadInput;
+  }
+
+  if (*levelOpt) play.level = level;
+  if (*secondsOpt) play.seconds = seconds;
+  if (*expectOpt) play.expect = expect;
+  if (*seedOpt) play.seed = seed;
+  if (*atOpt) play.screenshotAt = at;
+
+  if (*checkCmd) return bw::app::RunCheck(settings);
+  if (*playCmd) {
+    if (play.headless) return bw::app::RunHeadless(settings, play);
+    return bw::app::RunWindowMode(settings, play, true);
+  }
+  return bw::app::RunWindowMode(settings, play, false);
+}

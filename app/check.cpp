@@ -1,0 +1,77 @@
+// `beachworks check`: every problem of the content folder, one a line.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "app/commands.h"
+#include "platform/core/world.h"
+#include "platform/input/playthrough.h"
+#include "platform/log/log.h"
+#include "platform/scenes/scenes.h"
+
+namespace bw::app {
+namespace {
+
+struct Problem {
+  std::string file, where, reason;
+};
+
+// Playthroughs are content too: each must parse and name its level and expected outcome,
+// which CI reads from the file.
+std::vector<Problem> CheckPlaythroughs(const std::filesystem::path& contentDir, int& count) {
+  namespace fs = std::filesystem;
+  std::vector<Problem> problems;
+  std::vector<fs::path> files;
+  std::error_code ec;
+  const fs::path dir = contentDir / "playthroughs";
+  if (fs::is_directory(dir, ec))
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+      if (entry.path().extension() == ".json") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  count = static_cast<int>(files.size());
+  for (const fs::path& f : files) {
+    const std::string name = fs::proximate(f, ec).string();
+    input::InputFileLoad load = input::LoadInputFile(f);
+    for (const auto& e : load.errors) problems.push_back({name, e.where, e.reason});
+    if (!load.file) continue;
+    if (!load.file->level) problems.push_back({name, "/", "a playthrough names its level: \"level\": N"});
+    if (!load.file->expect)
+      problems.push_back(
+          {name, "/", "a playthrough names its outcome: \"expect\": \"complete\" or \"over\""});
+  }
+  return problems;
+}
+
+}  // namespace
+
+int RunCheck(Settings s) {
+  std::string error;
+  if (!Resolve(s, error)) {
+    PrintError(error);
+    return kExitBadInput;
+  }
+  std::vector<Problem> problems;
+  for (const auto& e : scenes::CheckContent(s.contentDir)) problems.push_back({e.file, e.where, e.reason});
+  int playthroughs = 0;
+  for (auto& p : CheckPlaythroughs(s.contentDir, playthroughs)) problems.push_back(std::move(p));
+  for (const Problem& p : problems)
+    std::printf("%s: %s%s\n", p.file.c_str(), p.where.empty() ? "" : (p.where + ": ").c_str(),
+                p.reason.c_str());
+  if (!problems.empty()) {
+    std::printf("check: %zu problem%s in %s\n", problems.size(), problems.size() == 1 ? "" : "s",
+                s.contentDir.string().c_str());
+    return kExitProblem;
+  }
+  size_t scenes = 0;
+  {
+    log::ScopedCapture quiet;  // the check above already reported everything
+    World world;
+    auto& service = world.Service<scenes::SceneService>();
+    if (service.LoadContent(s.contentDir)) scenes = service.SceneNames().size();
+  }
+  std::printf("check: %s: no problems (%zu scenes, %d playthroughs)\n", s.contentDir.string().c_str(), scenes,
+              playthroughs);
+  return kExitOk;
+}
+
+}  // namespace bw::app

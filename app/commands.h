@@ -1,0 +1,41 @@
+#pragma once
+// The commands of the `beachworks` executable. Each returns the process exit code:
+// 0 success, 1 content problems or a feature this build lacks, 2 bad arguments, input file or
+// content that cannot be loaded, 3 an outcome other than the expected one.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/settings.h"
+
+namespace bw::app {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitProblem = 1;
+inline constexpr int kExitBadInput = 2;
+inline constexpr int kExitUnexpectedOutcome = 3;
+
+/// Options of `beachworks play`; unset ones come from the input file, then the defaults.
+struct PlayOptions {
+  std::optional<int> level;
+  bool headless = false;
+  std::optional<double> seconds;       ///< headless: game time to wait for the outcome (600)
+  std::filesystem::path input;         ///< input file; empty: none
+  std::optional<std::string> expect;   ///< "complete" or "over"
+  std::optional<uint32_t> seed;        ///< random seed (bw::random::kDefaultSeed)
+  std::string screenshot;              ///< PNG path; empty: none
+  std::optional<double> screenshotAt;  ///< game time of the screenshot
+};
+
+/// The window, from the first scene (`straightToLevel` false) or straight into the level.
+int RunWindowMode(Settings settings, const PlayOptions& options, bool straightToLevel);
+/// A level played headless: the development log on stdout, then the outcome line.
+int RunHeadless(Settings settings, const PlayOptions& options);
+/// Validates the content folder: scenes, prefabs, the scene list, tags and playthroughs.
+int RunCheck(Settings settings);
+
+/// One line on standard error, prefixed "beachworks: ".
+void PrintError(const std::string& text);
+
+}  // namespace bw::app

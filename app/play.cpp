@@ -1,0 +1,223 @@
+// `beachworks` and `beachworks play`: one run of the game, in a window or headless.
+#include <cstdio>
+#include <memory>
+
+#include "app/commands.h"
+#include "flow/Preferences.h"
+#include "platform/core/random.h"
+#include "platform/core/world.h"
+#include "platform/input/headless.h"
+#include "platform/input/input.h"
+#include "platform/input/playthrough.h"
+#include "platform/log/log.h"
+#include "platform/os/outcome.h"
+#include "platform/prefs/prefs.h"
+#include "platform/scenes/scenes.h"
+
+#if __has_include("render_gl/window.h")
+#define BW_APP_HAS_WINDOW 1
+#include "render_gl/window.h"
+#endif
+
+namespace bw::app {
+namespace {
+
+void PrintLine(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+// One run: the world, its input file player, and the log going to stdout and the player.
+// Torn down player first (it unhooks from the world), then the world, so that the scripts'
+// last log lines still reach stdout.
+class Session {
+ public:
+  ~Session() {
+    log::SetSink(PrintLine);
+    player_.reset();
+    world_.reset();
+    log::ResetSink();
+  }
+
+  World& world() { return *world_; }
+  input::InputPlayer* player() { return player_.get(); }
+
+  /// Everything up to the first frame. Returns an exit code on failure.
+  /// `gamePlay`: straight into "GamePlay" (with `level` stored first, when given); else the
+  /// first scene of the list.
+  std::optional<int> Start(const Settings& s, std::optional<input::InputFile> file, bool gamePlay,
+                           std::optional<int> level, uint32_t seed) {
+    log::SetSink([this](std::string_view line) {
+      PrintLine(line);
+      if (player_) player_->OnLogLine(line);
+    });
+    if (!s.dataDir.empty()) prefs::SetDataDirOverride(s.dataDir);
+    if (level) {
+      // The level selection's way: set the field, then save.
+      auto& progress = game::Preferences::Instance();
+      progress._level = *level;
+      progress.Save();
+    }
+    random::Seed(seed);
+    os::ClearOutcome();
+    world_ = std::make_unique<World>();
+    world_->Service<input::InputService>();
+    ui_ = input::ConnectUi(*world_, {s.windowWidth, s.windowHeight});
+    auto& scenes = world_->Service<scenes::SceneService>();
+    if (!scenes.LoadContent(s.contentDir)) {
+      PrintError("cannot load the content in " + s.contentDir.string() + " (see the lines above)");
+      return kExitBadInput;
+    }
+    if (gamePlay) {
+      if (scenes.BuildIndexOf("GamePlay") < 0) {
+        PrintError(s.contentDir.string() + "/scenes.json: the scene list has no \"GamePlay\"");
+        return kExitBadInput;
+      }
+      scenes.LoadScene("GamePlay");
+    } else {
+      scenes.LoadScene(0);  // the first scene of the list: the consent screen
+    }
+    if (file) player_ = std::make_unique<input::InputPlayer>(*world_, std::move(*file), ui_);
+    return std::nullopt;
+  }
+
+ private:
+  std::unique_ptr<World> world_;
+  input::UiBridge ui_;
+  std::unique_ptr<input::InputPlayer> player_;
+};
+
+// The input file, and the options the command line leaves to it.
+struct Plan {
+  std::optional<input::InputFile> file;
+  std::optional<int> level;
+  std::optional<std::string> expect;
+  double seconds = 600;
+  uint32_t seed = random::kDefaultSeed;
+};
+
+std::optional<int> MakePlan(const PlayOptions& p, Plan& plan) {
+  if (!p.input.empty()) {
+    input::InputFileLoad load = input::LoadInputFile(p.input);
+    if (!load.file) {
+      for (const auto& e : load.errors) PrintError(e.Text());
+      return kExitBadInput;
+    }
+    plan.file = std::move(load.file);
+  }
+  const input::InputFile* f = plan.file ? &*plan.file : nullptr;
+  plan.level = p.level ? p.level : f ? f->level : std::nullopt;
+  plan.expect = p.expect ? p.expect : f ? f->expect : std::nullopt;
+  if (p.seconds)
+    plan.seconds = *p.seconds;
+  else if (f && f->seconds)
+    plan.seconds = *f->seconds;
+  if (p.seed)
+    plan.seed = *p.seed;
+  else if (f && f->seed)
+    plan.seed = *f->seed;
+  if (p.screenshot.empty() != !p.screenshotAt.has_value()) {
+    PrintError("--screenshot FILE and --at SECONDS go together");
+    return kExitBadInput;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void PrintError(const std::string& text) {
+  std::fprintf(stderr, "beachworks: %s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+int RunHeadless(Settings s, const PlayOptions& p) {
+  Plan plan;
+  if (auto rc = MakePlan(p, plan)) return *rc;
+  if (!plan.level) {
+    PrintError("play --headless needs --level N (or a \"level\" member in the input file)");
+    return kExitBadInput;
+  }
+  std::string error;
+  if (!Resolve(s, error)) {
+    PrintError(error);
+    return kExitBadInput;
+  }
+#ifndef BW_APP_HAS_WINDOW
+  if (!p.screenshot.empty()) {
+    PrintError("screenshots are not available in this build");
+    return kExitProblem;
+  }
+#endif
+
+  input::RunResult result;
+  bool shotFailed = false;
+  {
+    Session session;
+    if (auto rc = session.Start(s, std::move(plan.file), true, plan.level, plan.seed)) return *rc;
+    input::RunLimits limits;
+    limits.seconds = plan.seconds;
+    bool shot = p.screenshot.empty();
+    limits.afterFrame = [&] {
+      if (!shot && session.world().timeDouble() >= *p.screenshotAt - 1e-9) {
+        shot = true;
+#ifdef BW_APP_HAS_WINDOW
+        shotFailed =
+            !render_gl::RenderOffscreenPng(session.world(), s.windowWidth, s.windowHeight, p.screenshot);
+#endif
+      }
+      return false;
+    };
+    result = input::RunUntilOutcome(session.world(), limits);
+    if (!shot) {
+      PrintError("--at " + std::to_string(*p.screenshotAt) +
+                 ": the run ended before that time; no screenshot");
+      shotFailed = true;
+    }
+  }
+  prefs::FlushDefault();  // a normal end keeps what was set
+  PrintLine(input::OutcomeLine(result, *plan.level));
+  if (plan.expect && *plan.expect != result.outcome) return kExitUnexpectedOutcome;
+  return shotFailed ? kExitProblem : kExitOk;
+}
+
+int RunWindowMode(Settings s, const PlayOptions& p, bool straightToLevel) {
+#ifdef BW_APP_HAS_WINDOW
+  Plan plan;
+  if (auto rc = MakePlan(p, plan)) return *rc;
+  std::string error;
+  if (!Resolve(s, error)) {
+    PrintError(error);
+    return kExitBadInput;
+  }
+  int rc = kExitOk;
+  {
+    Session session;
+    // `play` without a level plays the stored one, as the gameplay scene does.
+    const bool gamePlay = straightToLevel || plan.level.has_value();
+    if (auto failed = session.Start(s, std::move(plan.file), gamePlay, plan.level, plan.seed)) return *failed;
+    render_gl::WindowOptions options;
+    options.width = s.windowWidth;
+    options.height = s.windowHeight;
+    if (!p.screenshot.empty()) {
+      options.screenshotPath = p.screenshot;
+      options.screenshotAt = *p.screenshotAt;
+      options.quitAfterScreenshot = true;  // a screenshot run is for scripts and CI
+    }
+    rc = render_gl::RunWindow(session.world(), options, [&](double realDelta) {
+      session.world().Step(realDelta);
+      return true;
+    });
+  }
+  prefs::FlushDefault();
+  return rc;
+#else
+  (void)s;
+  (void)p;
+  (void)straightToLevel;
+  std::puts("window mode is not available in this build");
+  return kExitProblem;
+#endif
+}
+
+}  // namespace bw::app

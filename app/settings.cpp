@@ -1,0 +1,58 @@
+#include "app/settings.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace bw::app {
+namespace {
+
+std::optional<std::filesystem::path> ExecutableDir() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  return exe.parent_path();
+}
+
+}  // namespace
+
+bool Resolve(Settings& s, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (s.contentDir.empty()) {
+    if (const char* env = std::getenv("BEACHWORKS_CONTENT"); env && *env) {
+      s.contentDir = env;
+    } else if (auto dir = ExecutableDir()) {
+      for (fs::path d = *dir; !d.empty(); d = d.parent_path()) {
+        if (fs::is_directory(d / "content", ec)) {
+          s.contentDir = d / "content";
+          break;
+        }
+        if (d == d.parent_path()) break;
+      }
+    }
+    if (s.contentDir.empty()) {
+      error = "cannot find the content folder; pass --content DIR or set BEACHWORKS_CONTENT";
+      return false;
+    }
+  }
+  if (!fs::is_directory(s.contentDir, ec)) {
+    error = s.contentDir.string() + ": no such content folder";
+    return false;
+  }
+  s.contentDir = fs::weakly_canonical(s.contentDir, ec);
+  if (s.server.empty()) s.server = "file://" + (s.contentDir / "promo").string();
+  return true;
+}
+
+bool ParseWindowSize(const std::string& text, int& width, int& height) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
+  auto number = [](const std::string& part, int& out) {
+    if (part.size() > 5 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::stoi(part);
+    return out >= 1 && out <= 16384;
+  };
+  return number(text.substr(0, x), width) && number(text.substr(x + 1), height);
+}
+
+}  // namespace bw::app

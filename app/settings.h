@@ -1,0 +1,38 @@
+#pragma once
+// The settings of one run of the game, from the command line (docs/command-line.md).
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace bw::app {
+
+/// Settings shared by every command. Empty fields take their defaults in Resolve().
+struct Settings {
+  /// --content: the content folder. Default: $BEACHWORKS_CONTENT, else the first "content"
+  /// folder found walking up from the executable's directory (a build dir in the source tree).
+  std::filesystem::path contentDir;
+  /// --data-dir: where the player's progress is kept. Empty: the preferences default
+  /// ($BEACHWORKS_DATA_DIR, else $XDG_DATA_HOME/beachworks, else ~/.local/share/beachworks).
+  std::filesystem::path dataDir;
+  /// --server: base address of the maker's server. Default file://<content>/promo, the
+  /// promotion documents shipped with the content.
+  std::string server;
+  /// --store-host: the store's web host for rate-us and more-games addresses.
+  std::string storeHost = "https://play.google.com";
+  /// --app-id: the application identifier.
+  std::string appId = "com.beachworks.game";
+  /// --dev: development build (the scripts' debug flag).
+  bool dev = false;
+  /// --window WxH: window size in screen points; headless: the screen size of the UI and of
+  /// screenshots, in pixels.
+  int windowWidth = 1280, windowHeight = 720;
+};
+
+/// Fills the defaults of `settings`. False with a one-line reason in `error` when no content
+/// folder can be found.
+bool Resolve(Settings& settings, std::string& error);
+
+/// "1280x720" → width, height (each 1 to 16384). False for anything else.
+bool ParseWindowSize(const std::string& text, int& width, int& height);
+
+}  // namespace bw::app
