@@ -18,7 +18,8 @@ struct RunLimits {
   /// A game that stands still (time scale 0) would never reach `seconds`: the run also ends
   /// after this many times `seconds` of frame time (20 covers slow motion at 0.05).
   double frameTimeFactor = 20;
-  std::function<bool()> stop;  ///< checked after every frame (a quit request); may be empty
+  /// Called after every frame (a screenshot, a quit request); true ends the run. May be empty.
+  std::function<bool()> afterFrame;
 };
 
 struct RunResult {
@@ -29,7 +30,7 @@ struct RunResult {
 };
 
 /// Steps `world` until bw::os::Outcome() is set and `tailSeconds` more have passed, or game
-/// time reaches `seconds` (an outcome near the limit still gets its tail), or `stop` says so.
+/// time reaches `seconds` (an outcome near the limit still gets its tail), or `afterFrame` says so.
 RunResult RunUntilOutcome(World& world, const RunLimits& limits = {});
 
 /// The runner's last line: "outcome: complete level=3 game_time=41.23 wall_time=0.52".

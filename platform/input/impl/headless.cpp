@@ -25,7 +25,7 @@ RunResult RunUntilOutcome(World& world, const RunLimits& limits) {
     if (!endAt && bw::os::Outcome()) endAt = now + limits.tailSeconds;
     if (endAt ? now >= *endAt - 1e-9 : now >= limits.seconds - 1e-9) break;
     if (frameTime >= frameTimeCap - 1e-9) break;
-    if (limits.stop && limits.stop()) break;
+    if (limits.afterFrame && limits.afterFrame()) break;
   }
   result.outcome = bw::os::Outcome().value_or("running");
   result.gameTime = world.timeDouble();
