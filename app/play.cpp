@@ -52,6 +52,12 @@ class Session {
       PrintLine(line);
       if (player_) player_->OnLogLine(line);
     });
+    std::string error;
+    if (!Publish(s, error)) {
+      PrintError(error);
+      return kExitBadInput;
+    }
+    ClearQuit();
     if (!s.dataDir.empty()) prefs::SetDataDirOverride(s.dataDir);
     if (level) {
       // The level selection's way: set the field, then save.
@@ -206,7 +212,7 @@ int RunWindowMode(Settings s, const PlayOptions& p, bool straightToLevel) {
     }
     rc = render_gl::RunWindow(session.world(), options, [&](double realDelta) {
       session.world().Step(realDelta);
-      return true;
+      return !QuitRequested();
     });
   }
   prefs::FlushDefault();

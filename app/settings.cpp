@@ -3,6 +3,11 @@
 #include <cstdlib>
 #include <system_error>
 
+#if __has_include("platform/os/os.h")
+#define BW_APP_HAS_OS 1
+#include "platform/os/os.h"
+#endif
+
 namespace bw::app {
 namespace {
 
@@ -42,6 +47,44 @@ bool Resolve(Settings& s, std::string& error) {
   s.contentDir = fs::weakly_canonical(s.contentDir, ec);
   if (s.server.empty()) s.server = "file://" + (s.contentDir / "promo").string();
   return true;
+}
+
+bool Publish([[maybe_unused]] const Settings& s, [[maybe_unused]] std::string& error) {
+#ifdef BW_APP_HAS_OS
+  // The store host is given as an address; platform/os keeps the bare host name.
+  std::string host = s.storeHost;
+  if (host.starts_with("https://")) host = host.substr(8);
+  while (!host.empty() && host.back() == '/') host.pop_back();
+  if (!os::SetStoreWebHost(host)) {
+    error = "--store-host: expected an https address or a host name, found \"" + s.storeHost + "\"";
+    return false;
+  }
+  if (!os::SetApplicationIdentifier(s.appId)) {
+    error = "--app-id: expected a reverse-domain identifier (letters, digits, '_' and '.'), found \"" +
+            s.appId + "\"";
+    return false;
+  }
+  if (!os::SetServerBaseAddress(s.server)) {
+    error = "--server: expected an http, https or file address, found \"" + s.server + "\"";
+    return false;
+  }
+  os::SetDevelopmentBuild(s.dev);
+#endif
+  return true;
+}
+
+bool QuitRequested() {
+#ifdef BW_APP_HAS_OS
+  return os::QuitRequested();
+#else
+  return false;
+#endif
+}
+
+void ClearQuit() {
+#ifdef BW_APP_HAS_OS
+  os::ClearQuit();
+#endif
 }
 
 bool ParseWindowSize(const std::string& text, int& width, int& height) {

@@ -32,6 +32,15 @@ struct Settings {
 /// folder can be found.
 bool Resolve(Settings& settings, std::string& error);
 
+/// Hands the settings the scripts read to platform/os (application identifier, development
+/// flag, store host, server address). False with the reason in `error` for a value it refuses.
+bool Publish(const Settings& settings, std::string& error);
+
+/// True once a script asked the game to quit (platform/os), for the frame loops.
+bool QuitRequested();
+/// Forgets an earlier quit request (the start of a run).
+void ClearQuit();
+
 /// "1280x720" → width, height (each 1 to 16384). False for anything else.
 bool ParseWindowSize(const std::string& text, int& width, int& height);
 
