@@ -52,6 +52,10 @@ std::optional<input::Key> MapKey(SDL_Keycode k) {
   }
 }
 
+// Frames not counted by the benchmark: the first ones compile programs, make textures and,
+// headless, the GL context.
+constexpr int kBenchmarkWarmup = 3;
+
 // Frame times for the overlay and the benchmark.
 struct FrameStats {
   std::vector<double> samples;  // seconds, every frame of the benchmark
@@ -115,8 +119,8 @@ int RunHeadless(World& world, const WindowOptions& o, const FrameFunction& frame
         log::Line("benchmark: " + error);
         return 1;
       }
-      stats.Add(std::chrono::duration<double>(Clock::now() - start).count(), true);
-      if (++frames >= o.benchmarkFrames) {
+      stats.Add(std::chrono::duration<double>(Clock::now() - start).count(), frames >= kBenchmarkWarmup);
+      if (++frames >= o.benchmarkFrames + kBenchmarkWarmup) {
         stats.PrintBenchmark();
         break;
       }
@@ -202,7 +206,7 @@ class Window {
       const auto now = Clock::now();
       const double dt = first ? 0.0 : std::chrono::duration<double>(now - last).count();
       last = now;
-      if (!first) stats_.Add(dt, o_.benchmarkFrames > 0);
+      if (!first) stats_.Add(dt, o_.benchmarkFrames > 0 && benchFrames >= kBenchmarkWarmup);
       first = false;
       if (auto* in = world_.FindService<input::InputService>()) in->SetFrameDelta(dt);
       if (auto* ui = world_.FindService<ui::UiSystem>()) ui->SetScreenSize(pixelW_, pixelH_);
@@ -225,7 +229,7 @@ class Window {
       }
       SDL_GL_SwapWindow(window_);
       if (screenshot && o_.quitAfterScreenshot) break;
-      if (o_.benchmarkFrames > 0 && ++benchFrames > o_.benchmarkFrames) {
+      if (o_.benchmarkFrames > 0 && ++benchFrames > o_.benchmarkFrames + kBenchmarkWarmup) {
         stats_.PrintBenchmark();
         break;
       }

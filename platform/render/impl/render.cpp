@@ -12,6 +12,10 @@
 #include "platform/core/world.h"
 #include "platform/log/log.h"
 #include "platform/scenes/assets.h"
+#if __has_include("platform/vehicles/vehicles.h")
+#include "platform/vehicles/vehicles.h"
+#define BW_RENDER_HAS_VEHICLES 1
+#endif
 
 namespace bw::render {
 
@@ -375,13 +379,29 @@ ActiveCameraHook& CameraHook() {
 
 void SetActiveCameraHook(ActiveCameraHook hook) { CameraHook() = hook; }
 
+namespace {
+[[maybe_unused]] Object* AsObject(Object* o) { return o; }
+[[maybe_unused]] Object* AsObject(Component* c) { return c ? &c->GetObject() : nullptr; }
+template <class T>
+[[maybe_unused]] Object* AsObject(const Ref<T>& r) {
+  return AsObject(r.Get());
+}
+
+Camera* EnabledCameraOn(Object* o) {
+  if (!o || !o->activeInHierarchy()) return nullptr;
+  for (Camera* c : o->GetComponents<Camera>())
+    if (c->enabled()) return c;
+  return nullptr;
+}
+}  // namespace
+
 Camera* FindActiveCamera(World& world) {
-  if (ActiveCameraHook hook = CameraHook()) {
-    if (Object* o = hook(world); o && o->activeInHierarchy()) {
-      for (Camera* c : o->GetComponents<Camera>())
-        if (c->enabled()) return c;
-    }
-  }
+  if (ActiveCameraHook hook = CameraHook())
+    if (Camera* c = EnabledCameraOn(hook(world))) return c;
+#ifdef BW_RENDER_HAS_VEHICLES
+  // The vehicle layer knows which rig the player looks through.
+  if (Camera* c = EnabledCameraOn(AsObject(vehicles::ActiveCamera(world)))) return c;
+#endif
   Camera* best = nullptr;
   world.VisitActive([&](Object& o) {
     for (Camera* c : o.GetComponents<Camera>())
