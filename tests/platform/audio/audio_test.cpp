@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/audio/audio.h"
+#include "platform/scenes/assets.h"
 #include "support/world_fixture.h"
 
 namespace bw {
@@ -175,6 +176,22 @@ TEST(AudioWav, LengthComesFromTheHeaderAndBadFilesSayWhy) {
   EXPECT_FALSE(AudioClip::FromWav("m", dir / "missing.wav", error));
   EXPECT_NE(error.find("missing.wav: cannot be read"), std::string::npos) << error;
   std::filesystem::remove_all(dir);
+}
+
+TEST(AudioAssets, ClipsNamedInScenesAreTheSoundsOfTheContentFolder) {
+  World w;
+  auto& assets = scenes::Assets::Of(w);
+  assets.SetContentDir(std::filesystem::path(BW_SOURCE_DIR) / "content");
+  std::string error;
+  AudioClip* click = assets.Get<AudioClip>("click", &error);
+  ASSERT_TRUE(click) << error;
+  EXPECT_GT(click->length(), 0.0f);
+  EXPECT_EQ(click->file().filename(), "click.wav");
+  EXPECT_EQ(assets.Get<AudioClip>("click"), click);  // one clip per name
+  EXPECT_FALSE(assets.Get<AudioClip>("nope", &error));
+  EXPECT_NE(error.find("no sound file"), std::string::npos) << error;
+  EXPECT_FALSE(assets.Get<AudioClip>("../scenes.json", &error));
+  EXPECT_NE(error.find("must be a path inside the sounds folder"), std::string::npos) << error;
 }
 
 }  // namespace
