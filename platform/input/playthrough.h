@@ -136,7 +136,14 @@ struct UiBridge {
   /// Pointer events for the UI's own event system (pointer number, pixels).
   std::function<void(int, glm::vec2)> pointerDown, pointerMove, pointerUp;
 };
-/// The bridge to this build's UI service of `world`, with the screen size set (pixels).
+/// Screen pixel position (origin bottom-left) of world point `point` seen by a perspective camera
+/// on `camera` (looking along its forward axis, vertical field of view `fovDeg`) on a screen of
+/// `screen` pixels; nothing for a point not in front of the near plane.
+std::optional<glm::vec2> ProjectToScreen(const Object& camera, float fovDeg, float nearClip, glm::vec3 point,
+                                         glm::vec2 screen);
+
+/// The bridge to this build's UI service of `world`, with the screen size set (pixels), and
+/// world positions projected through the active camera.
 UiBridge ConnectUi(World& world, glm::ivec2 screenSize);
 
 /// Plays an input file into a world: registers with the world's InputService and writes the

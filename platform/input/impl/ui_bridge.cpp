@@ -1,32 +1,60 @@
-// Connects input files to the UI service when this build has one.
+// Connects input files to the UI service and the camera when this build has them.
 #include "platform/input/playthrough.h"
+
+#include <cmath>
 
 #if __has_include("platform/ui/ui.h")
 #define BW_INPUT_HAS_UI 1
 #include "platform/ui/ui.h"
+#endif
+#if __has_include("platform/render/render.h")
+#define BW_INPUT_HAS_CAMERA 1
+#include "platform/render/render.h"
 #endif
 
 #include "platform/core/world.h"
 
 namespace bw::input {
 
-UiBridge ConnectUi([[maybe_unused]] World& world, [[maybe_unused]] glm::ivec2 screenSize) {
+std::optional<glm::vec2> ProjectToScreen(const Object& camera, float fovDeg, float nearClip, glm::vec3 point,
+                                         glm::vec2 screen) {
+  // Camera space of the left-handed world: +Z ahead, +Y up, +X right; the camera's scale is
+  // not part of its view.
+  const glm::vec3 local = glm::inverse(camera.rotation()) * (point - camera.position());
+  if (local.z < nearClip || screen.x <= 0 || screen.y <= 0) return std::nullopt;
+  const float tanHalf = std::tan(fovDeg * 0.5f * 3.14159265358979f / 180.0f);
+  const float aspect = screen.x / screen.y;
+  const glm::vec2 ndc(local.x / (local.z * tanHalf * aspect), local.y / (local.z * tanHalf));
+  return (ndc + 1.0f) * 0.5f * screen;
+}
+
+UiBridge ConnectUi([[maybe_unused]] World& world, glm::ivec2 screenSize) {
   UiBridge bridge;
+  World* w = &world;  // the bridge must not outlive the world
+  std::function<glm::vec2()> screen = [screenSize] { return glm::vec2(screenSize); };
 #ifdef BW_INPUT_HAS_UI
-  auto& ui = world.Service<ui::UiSystem>();
-  ui.SetScreenSize(screenSize.x, screenSize.y);
-  // The service lives as long as the world, and the bridge must not outlive the world.
-  auto* system = &ui;
+  auto* system = &world.Service<ui::UiSystem>();
+  system->SetScreenSize(screenSize.x, screenSize.y);
+  screen = [system] { return system->ScreenSize(); };  // the window may resize it
   bridge.click = [system](Object& o) { return system->Click(o); };
+  bridge.press = [system](Object& o, int pointer) { return system->Press(o, pointer); };
   bridge.pointerDown = [system](int pointer, glm::vec2 px) { system->PointerDown(pointer, px); };
   bridge.pointerMove = [system](int pointer, glm::vec2 px) { system->PointerMove(pointer, px); };
   bridge.pointerUp = [system](int pointer, glm::vec2 px) { system->PointerUp(pointer, px); };
-  bridge.press = [system](Object& o, int pointer) { return system->Press(o, pointer); };
   bridge.screenRect = [system](const Object& o) -> std::optional<glm::vec4> {
     const glm::vec4 rect = system->ScreenRect(o);
     if (rect.z <= 0 && rect.w <= 0) return std::nullopt;  // under no canvas: a world object
     return rect;
   };
+#endif
+#ifdef BW_INPUT_HAS_CAMERA
+  bridge.worldToScreen = [w, screen](glm::vec3 point) -> std::optional<glm::vec2> {
+    const render::Camera* camera = render::FindActiveCamera(*w);
+    if (!camera) return std::nullopt;
+    return ProjectToScreen(camera->GetObject(), camera->fieldOfView, camera->near, point, screen());
+  };
+#else
+  (void)w;
 #endif
   return bridge;
 }

@@ -306,6 +306,33 @@ class MiniLevel : public Component {
 };
 void MiniLevel::Describe(reflect::ClassBuilder<MiniLevel>&) {}
 
+TEST(ProjectToScreen, CentreEdgesAndBehind) {
+  log::ScopedCapture logs;
+  World world;
+  Object& camera = world.CreateObject("Camera");
+  camera.SetPosition({0, 2, 0});
+  camera.SetEulerAngles({0, 90, 0});  // looking along +X
+  const glm::vec2 screen(1000, 500);
+  const float edge = 10 * std::tan(30.0f * 3.14159265f / 180);  // half the view's height at 10 m
+  const struct {
+    glm::vec3 point;
+    std::optional<glm::vec2> px;
+  } cases[] = {
+      {{10, 2, 0}, glm::vec2(500, 250)},
+      {{10, 2 + edge, 0}, glm::vec2(500, 500)},  // top edge
+      {{10, 2, 2 * edge}, glm::vec2(0, 250)},    // left edge: facing +X, +Z lies to the left
+      {{-10, 2, 0}, std::nullopt},               // behind
+  };
+  for (const auto& c : cases) {
+    auto px = ProjectToScreen(camera, 60, 0.3f, c.point, screen);
+    ASSERT_EQ(px.has_value(), c.px.has_value()) << c.point.x;
+    if (px) {
+      EXPECT_NEAR(px->x, c.px->x, 0.01f);
+      EXPECT_NEAR(px->y, c.px->y, 0.01f);
+    }
+  }
+}
+
 TEST(Determinism, SameFileAndSeedGiveTheSameLog) {
   const char* file = R"({"events": [
       {"at": 0.5, "key": "Space"},
