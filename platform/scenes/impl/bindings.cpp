@@ -4,12 +4,12 @@
 #include "platform/core/world.h"
 #include "platform/log/log.h"
 
-namespace bw::physics {
-// The object a collider belongs to, provided by platform/physics. Declared weak so that the
-// bindings build and link before the physics layer lands; until it does, a trigger entry
-// cannot name its body and TriggerBinding logs that once.
-[[gnu::weak]] Object* ColliderObject(Collider& collider);
-}  // namespace bw::physics
+// A collider is a component: the body that entered is the collider's object. The physics
+// layer is optional here so that scenes build in a tree where it has not landed yet.
+#if __has_include("platform/physics/physics.h")
+#include "platform/physics/physics.h"
+#define BW_SCENES_HAVE_PHYSICS 1
+#endif
 
 namespace bw::scenes {
 namespace {
@@ -67,14 +67,12 @@ void TriggerBinding::Describe(reflect::ClassBuilder<TriggerBinding>& c) {
 BW_REGISTER(TriggerBinding)
 
 void TriggerBinding::OnTriggerEnter(physics::Collider& other) {
-  if (!physics::ColliderObject) {
-    static bool told = false;
-    if (!told)
-      log::Line("TriggerBinding: the physics layer gives no collider's object; bindings cannot fire");
-    told = true;
-    return;
-  }
-  if (Object* body = physics::ColliderObject(other)) BodyEntered(*body);
+#ifdef BW_SCENES_HAVE_PHYSICS
+  BodyEntered(other.GetObject());
+#else
+  (void)other;
+  log::Line("TriggerBinding on '" + GetObject().Path() + "': built without the physics layer; no call");
+#endif
 }
 
 void TriggerBinding::BodyEntered(Object& body) {

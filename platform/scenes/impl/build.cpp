@@ -105,7 +105,7 @@ class Builder {
  private:
   void Error(const Source& src, std::string reason, const NodeSpec* placed = nullptr) {
     if (placed && placed->placedAt && src.file != tree_.file) reason += " (in " + *placed->placedAt + ")";
-    errors_.push_back({src.file ? *src.file : std::string(), src.pointer, std::move(reason)});
+    errors_.push_back({src.file ? *src.file : std::string(), src.Pointer(), std::move(reason)});
   }
 
   void CheckTags(const NodeSpec& n) {
@@ -172,11 +172,12 @@ class Builder {
       checked->CheckLoaded(world_, problems);
       const ComponentSpec& spec = n.components[k];
       for (auto& p : problems) {
+        // At the field where it was set, else where it would be.
         Source at = spec.src;
-        if (!p.field.empty()) {
-          at.pointer += "/" + PointerSegment(p.field);
+        if (const reflect::FieldInfo* named = spec.cls->FindField(p.field)) {
+          at = spec.src.Leaf(named->Name());
           for (const FieldSpec& f : spec.fields)
-            if (f.field->Name() == p.field) at = f.src;
+            if (f.field == named) at = f.src;
         }
         Error(at, p.reason, &n);
       }

@@ -25,10 +25,28 @@
 
 namespace bw::scenes::detail {
 
+/// One step of a JSON pointer, linked to the step above: pointers are spelled out only when
+/// a problem is reported.
+struct PathStep {
+  std::shared_ptr<const PathStep> up;
+  std::string segment;  // already escaped
+};
+
 /// Where something was written: a file of the content tree and a JSON pointer inside it.
+/// Cheap to copy: a field names its key by the class's field name, which lives as long as
+/// the program.
 struct Source {
-  const std::string* file = nullptr;  // interned by Content, lives as long as it
-  std::string pointer;
+  const std::string* file = nullptr;     // interned by Content, lives as long as it
+  std::shared_ptr<const PathStep> base;  // the enclosing value; null for the file's top
+  std::string_view leaf;                 // a key under it, or empty; must outlive the Source
+
+  std::string Pointer() const;
+  /// The same base with a key under it.
+  Source Leaf(std::string_view key) const { return {file, base, key}; }
+  /// A value inside this one (this Source has no leaf).
+  Source Child(std::string segment) const {
+    return {file, std::make_shared<const PathStep>(PathStep{base, std::move(segment)}), {}};
+  }
 };
 
 struct FieldSpec {

@@ -1,6 +1,11 @@
 // Reading content files: JSON to NodeSpec trees, prefabs placed, repeats expanded.
+//
+// Files are parsed straight into reflect::Value trees through nlohmann's SAX interface:
+// objects keep their keys in file order (problems are reported in the order written), a key
+// written twice is caught, and field values move into the specs instead of being copied.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -10,6 +15,7 @@
 namespace bw::scenes::detail {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
+using Value = reflect::Value;
 
 namespace {
 
@@ -27,71 +33,119 @@ bool ReadFile(const fs::path& file, std::string& out) {
   return true;
 }
 
-// Comments (// and /* */) are allowed: designers annotate levels.
-bool ParseJson(const std::string& text, const std::string& file, json& out, std::vector<SceneError>& errors) {
-  try {
-    out = json::parse(text, nullptr, true, true);
+// Builds a Value tree from SAX events.
+class ValueSax {
+ public:
+  Value root;
+  std::string error;                    // the parser's message, when it stops
+  std::vector<std::string> duplicates;  // JSON pointers of keys written twice
+
+  bool null() { return Add(Value{}), true; }
+  bool boolean(bool b) { return Add(Make(b)), true; }
+  bool number_integer(json::number_integer_t n) { return Add(Make(static_cast<double>(n))), true; }
+  bool number_unsigned(json::number_unsigned_t n) { return Add(Make(static_cast<double>(n))), true; }
+  bool number_float(json::number_float_t d, const json::string_t&) { return Add(Make(d)), true; }
+  bool string(json::string_t& s) { return Add(Make(std::move(s))), true; }
+  bool binary(json::binary_t&) { return true; }  // JSON text has none
+  bool start_object(std::size_t) {
+    stack_.push_back(Add(Make(Value::Map{})));
     return true;
-  } catch (const json::parse_error& e) {
-    // nlohmann words it "[json.exception.parse_error.101] parse error at line 3, column 7: ...".
-    std::string what = e.what();
-    const size_t at = what.find("at line");
-    errors.push_back(
-        {file, "", at == std::string::npos ? "bad JSON: " + what : "bad JSON " + what.substr(at)});
+  }
+  bool key(json::string_t& k) {
+    for (auto& [existing, v] : std::get<Value::Map>(stack_.back()->data))
+      if (existing == k) duplicates.push_back(PointerOfTop() + "/" + PointerSegment(k));
+    key_ = std::move(k);
+    return true;
+  }
+  bool end_object() {
+    stack_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) {
+    stack_.push_back(Add(Make(Value::Array{})));
+    return true;
+  }
+  bool end_array() {
+    stack_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    error = e.what();
     return false;
   }
+
+ private:
+  template <class T>
+  static Value Make(T&& v) {
+    Value out;
+    out.data = std::forward<T>(v);
+    return out;
+  }
+  // Only the innermost open container grows, so the pointers on the stack stay valid.
+  Value* Add(Value v) {
+    if (stack_.empty()) {
+      root = std::move(v);
+      return &root;
+    }
+    Value& top = *stack_.back();
+    if (auto* array = std::get_if<Value::Array>(&top.data)) {
+      array->push_back(std::move(v));
+      return &array->back();
+    }
+    auto& map = std::get<Value::Map>(top.data);
+    map.emplace_back(std::move(key_), std::move(v));
+    return &map.back().second;
+  }
+  std::string PointerOfTop() const {
+    std::string out;
+    for (size_t i = 1; i < stack_.size(); ++i) {
+      const Value& parent = *stack_[i - 1];
+      if (parent.IsArray())
+        out += "/" + std::to_string(parent.AsArray().size() - 1);
+      else
+        out += "/" + PointerSegment(parent.AsMap().back().first);
+    }
+    return out;
+  }
+  std::vector<Value*> stack_;
+  std::string key_;
+};
+
+// Comments (// and /* */) are allowed: designers annotate levels.
+bool Parse(const std::string& text, const std::string& file, Value& out, std::vector<SceneError>& errors) {
+  ValueSax sax;
+  const bool ok = json::sax_parse(text, &sax, json::input_format_t::json, true, true);
+  if (!ok) {
+    // nlohmann words it "[json.exception.parse_error.101] parse error at line 3, column 7: ...".
+    const size_t at = sax.error.find("at line");
+    errors.push_back(
+        {file, "", at == std::string::npos ? "bad JSON: " + sax.error : "bad JSON " + sax.error.substr(at)});
+    return false;
+  }
+  for (const std::string& where : sax.duplicates)
+    errors.push_back({file, where, "this key is written twice"});
+  out = std::move(sax.root);
+  return true;
 }
 
-std::string Describe(const json& j) {
-  switch (j.type()) {
-    case json::value_t::null:
-      return "null";
-    case json::value_t::boolean:
-      return j.get<bool>() ? "true" : "false";
-    case json::value_t::string:
-      return "\"" + j.get<std::string>() + "\"";
-    case json::value_t::array:
-      return "an array";
-    case json::value_t::object:
-      return "an object";
-    default:
-      return j.dump();
+std::string Show(const Value& v) {
+  if (v.IsNumber()) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", v.AsNumber());
+    return text;
   }
+  return v.Describe();
 }
 
-reflect::Value ToValue(const json& j) {
-  reflect::Value v;
-  switch (j.type()) {
-    case json::value_t::boolean:
-      v.data = j.get<bool>();
-      break;
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-    case json::value_t::number_float:
-      v.data = j.get<double>();
-      break;
-    case json::value_t::string:
-      v.data = j.get<std::string>();
-      break;
-    case json::value_t::array: {
-      reflect::Value::Array a;
-      a.reserve(j.size());
-      for (const json& e : j) a.push_back(ToValue(e));
-      v.data = std::move(a);
-      break;
-    }
-    case json::value_t::object: {
-      reflect::Value::Map m;
-      m.reserve(j.size());
-      for (auto it = j.begin(); it != j.end(); ++it) m.emplace_back(it.key(), ToValue(it.value()));
-      v.data = std::move(m);
-      break;
-    }
-    default:
-      break;
-  }
-  return v;
+Value* Get(Value& map, std::string_view key) {
+  if (!map.IsMap()) return nullptr;
+  for (auto& [k, v] : std::get<Value::Map>(map.data))
+    if (k == key) return &v;
+  return nullptr;
 }
+
+Value::Map& MapOf(Value& v) { return std::get<Value::Map>(v.data); }
+Value::Array& ArrayOf(Value& v) { return std::get<Value::Array>(v.data); }
 
 size_t EditDistance(std::string_view a, std::string_view b) {
   std::vector<size_t> row(b.size() + 1);
@@ -190,39 +244,34 @@ class Reader {
   Reader(Content& content, Tree& tree, std::vector<std::string>& stack)
       : content_(content), tree_(tree), stack_(stack) {}
 
-  // Appends the object written at `src` to `out`: one node, or one per repeat.
-  void ReadObject(const json& j, const Source& src, int scope, std::vector<NodeSpec>& out, bool mayRepeat) {
-    if (!j.is_object()) {
-      Error(src, "expected an object, found " + Describe(j));
+  // Appends the object written at `src` to `out`: one node, or one per repeat. Field values
+  // are moved out of `j`.
+  void ReadObject(Value& j, const Source& src, int scope, std::vector<NodeSpec>& out, bool mayRepeat) {
+    if (!j.IsMap()) {
+      Error(src, "expected an object, found " + Show(j));
       return;
     }
-    for (auto it = j.begin(); it != j.end(); ++it)
-      if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), it.key()) == std::end(kObjectKeys))
-        Error(At(src, it.key()), "unknown key \"" + it.key() + "\"" +
-                                     Suggest(it.key(), {std::begin(kObjectKeys), std::end(kObjectKeys)}) +
-                                     "; an object takes " +
-                                     Join({std::begin(kObjectKeys), std::end(kObjectKeys)}, ", "));
+    CheckKeys(j, src, kObjectKeys, "an object");
 
     const int scopeBegin = static_cast<int>(tree_.scopeParents.size());
     NodeSpec node;
     node.src = src;
     node.idScope = scope;
-    bool placed = false;
-    if (auto p = j.find("prefab"); p != j.end()) {
-      if (!p->is_string())
-        Error(At(src, "prefab"), "expected the name of a prefab, found " + Describe(*p));
+    if (Value* p = Get(j, "prefab")) {
+      bool placed = false;
+      if (!p->IsString())
+        Error(At(src, "prefab"), "expected the name of a prefab, found " + Show(*p));
       else
-        placed = Place(p->get<std::string>(), src, scope, node);
-      if (!placed)
-        node.name = p->is_string() ? p->get<std::string>() : "Prefab";  // stands in, so paths still find it
-    } else if (!j.contains("name")) {
+        placed = Place(p->AsString(), src, scope, node);
+      if (!placed) node.name = p->IsString() ? p->AsString() : "Prefab";  // stands in, so paths still find it
+    } else if (!Get(j, "name")) {
       Error(src, "an object needs a \"name\"");
       node.name = "Object";
     }
     ApplyProperties(node, j, src, scope, false);
 
-    auto r = j.find("repeat");
-    if (r == j.end()) {
+    Value* r = Get(j, "repeat");
+    if (!r) {
       out.push_back(std::move(node));
       return;
     }
@@ -235,62 +284,68 @@ class Reader {
   }
 
   // The top of a scene file: {"objects": [...]}.
-  void ReadScene(const json& doc, const std::string* file) {
-    const Source top{file, ""};
-    if (!doc.is_object()) {
-      Error(top, "a scene file holds an object {\"objects\": [...]}, found " + Describe(doc));
+  void ReadScene(Value& doc, const std::string* file) {
+    const Source top{file, nullptr, {}};
+    if (!doc.IsMap()) {
+      Error(top, "a scene file holds an object {\"objects\": [...]}, found " + Show(doc));
       return;
     }
-    for (auto it = doc.begin(); it != doc.end(); ++it)
-      if (it.key() != "objects")
-        Error(At(top, it.key()), "unknown key \"" + it.key() + "\"; a scene file takes objects");
-    auto objects = doc.find("objects");
-    if (objects == doc.end()) {
+    for (auto& [key, v] : MapOf(doc))
+      if (key != "objects") Error(At(top, key), "unknown key \"" + key + "\"; a scene file takes objects");
+    Value* objects = Get(doc, "objects");
+    if (!objects) {
       Error(top, "a scene file needs \"objects\"");
       return;
     }
-    if (!objects->is_array()) {
-      Error(At(top, "objects"), "expected an array of objects, found " + Describe(*objects));
+    if (!objects->IsArray()) {
+      Error(At(top, "objects"), "expected an array of objects, found " + Show(*objects));
       return;
     }
     const Source list = At(top, "objects");
-    for (size_t i = 0; i < objects->size(); ++i) ReadObject((*objects)[i], At(list, i), 0, tree_.roots, true);
+    auto& items = ArrayOf(*objects);
+    for (size_t i = 0; i < items.size(); ++i) ReadObject(items[i], At(list, i), 0, tree_.roots, true);
   }
 
  private:
-  void Error(const Source& src, std::string reason) {
-    tree_.errors.push_back({*src.file, src.pointer, std::move(reason)});
-  }
-  static Source At(const Source& s, std::string_view key) {
-    return {s.file, s.pointer + "/" + PointerSegment(key)};
-  }
-  static Source At(const Source& s, size_t index) {
-    return {s.file, s.pointer + "/" + std::to_string(index)};
+  template <size_t N>
+  void CheckKeys(Value& j, const Source& src, const char* const (&keys)[N], const char* what) {
+    for (auto& [key, v] : MapOf(j))
+      if (std::find(std::begin(keys), std::end(keys), key) == std::end(keys))
+        Error(At(src, key), "unknown key \"" + key + "\"" + Suggest(key, {std::begin(keys), std::end(keys)}) +
+                                "; " + what + " takes " + Join({std::begin(keys), std::end(keys)}, ", "));
   }
 
-  bool String(const json& j, const Source& src, std::string& out) {
-    if (!j.is_string()) {
-      Error(src, "expected a text, found " + Describe(j));
+  void Error(const Source& src, std::string reason) {
+    tree_.errors.push_back({*src.file, src.Pointer(), std::move(reason)});
+  }
+  static Source At(const Source& s, std::string_view key) { return s.Child(PointerSegment(key)); }
+  static Source At(const Source& s, size_t index) { return s.Child(std::to_string(index)); }
+
+  // The sources of these are made only when there is a problem to report.
+  bool String(const Value& v, const Source& parent, std::string_view key, std::string& out) {
+    if (!v.IsString()) {
+      Error(At(parent, key), "expected a text, found " + Show(v));
       return false;
     }
-    out = j.get<std::string>();
+    out = v.AsString();
     return true;
   }
-  bool Bool(const json& j, const Source& src, bool& out) {
-    if (!j.is_boolean()) {
-      Error(src, "expected true or false, found " + Describe(j));
+  bool Bool(const Value& v, const Source& parent, std::string_view key, bool& out) {
+    if (!v.IsBool()) {
+      Error(At(parent, key), "expected true or false, found " + Show(v));
       return false;
     }
-    out = j.get<bool>();
+    out = v.AsBool();
     return true;
   }
-  bool Vec3(const json& j, const Source& src, glm::vec3& out, bool numberMeansUniform) {
-    if (numberMeansUniform && j.is_number()) {
-      out = glm::vec3(j.get<float>());
+  bool Vec3(const Value& v, const Source& parent, std::string_view key, glm::vec3& out,
+            bool numberMeansUniform) {
+    if (numberMeansUniform && v.IsNumber()) {
+      out = glm::vec3(static_cast<float>(v.AsNumber()));
       return true;
     }
-    if (auto e = reflect::AssignFloats(&out[0], 3, ToValue(j))) {
-      Error(src, *e);
+    if (auto e = reflect::AssignFloats(&out[0], 3, v)) {
+      Error(At(parent, key), *e);
       return false;
     }
     return true;
@@ -298,90 +353,93 @@ class Reader {
 
   // The keys an object entry and an override share. Order matters: fields may address
   // components added here, overrides may reach children added here.
-  void ApplyProperties(NodeSpec& node, const json& j, const Source& src, int scope, bool isOverride) {
-    if (auto it = j.find("name"); it != j.end()) {
+  void ApplyProperties(NodeSpec& node, Value& j, const Source& src, int scope, bool isOverride) {
+    if (Value* v = Get(j, "name")) {
       std::string name;
-      if (String(*it, At(src, "name"), name)) {
+      if (String(*v, src, "name", name)) {
         if (!ValidName(name))
           Error(At(src, "name"), name.empty() ? "a name cannot be empty" : "a name cannot contain \"/\"");
         else
           node.name = std::move(name);
       }
     }
-    if (auto it = j.find("id"); it != j.end()) {
+    if (Value* v = Get(j, "id")) {
       std::string id;
-      if (String(*it, At(src, "id"), id)) {
+      if (String(*v, src, "id", id)) {
         if (id.empty() || id.find('/') != std::string::npos || id.find('#') != std::string::npos) {
           Error(At(src, "id"), "an id is a non-empty text without \"/\" or \"#\"");
         } else {
           node.id = std::move(id);
           node.idScope = scope;
-          node.idSrc = At(src, "id");
+          node.idSrc = src.Leaf("id");
         }
       }
     }
-    if (auto it = j.find("tag"); it != j.end()) {
+    if (Value* v = Get(j, "tag")) {
       std::string tag;
-      if (String(*it, At(src, "tag"), tag)) {
+      if (String(*v, src, "tag", tag)) {
         node.tag = std::move(tag);
-        node.tagSrc = At(src, "tag");
+        node.tagSrc = src.Leaf("tag");
       }
     }
-    if (auto it = j.find("active"); it != j.end()) Bool(*it, At(src, "active"), node.active);
-    if (auto it = j.find("static"); it != j.end()) Bool(*it, At(src, "static"), node.isStatic);
-    if (auto it = j.find("transform"); it != j.end()) ReadTransform(node, *it, At(src, "transform"));
-    if (auto it = j.find("components"); it != j.end()) {
+    if (Value* v = Get(j, "active")) Bool(*v, src, "active", node.active);
+    if (Value* v = Get(j, "static")) Bool(*v, src, "static", node.isStatic);
+    if (Value* v = Get(j, "transform")) ReadTransform(node, *v, At(src, "transform"));
+    if (Value* v = Get(j, "components")) {
       const Source at = At(src, "components");
-      if (!it->is_array()) {
-        Error(at, "expected an array of components, found " + Describe(*it));
+      if (!v->IsArray()) {
+        Error(at, "expected an array of components, found " + Show(*v));
       } else {
-        for (size_t i = 0; i < it->size(); ++i) ReadComponent((*it)[i], At(at, i), scope, node.components);
+        auto& items = ArrayOf(*v);
+        node.components.reserve(node.components.size() + items.size());
+        for (size_t i = 0; i < items.size(); ++i) ReadComponent(items[i], At(at, i), scope, node.components);
       }
     }
-    if (auto it = j.find("children"); it != j.end()) {
+    if (Value* v = Get(j, "children")) {
       const Source at = At(src, "children");
-      if (!it->is_array()) {
-        Error(at, "expected an array of objects, found " + Describe(*it));
+      if (!v->IsArray()) {
+        Error(at, "expected an array of objects, found " + Show(*v));
       } else {
-        for (size_t i = 0; i < it->size(); ++i) ReadObject((*it)[i], At(at, i), scope, node.children, true);
+        auto& items = ArrayOf(*v);
+        node.children.reserve(node.children.size() + items.size());
+        for (size_t i = 0; i < items.size(); ++i) ReadObject(items[i], At(at, i), scope, node.children, true);
       }
     }
-    if (auto it = j.find("fields"); it != j.end()) ReadFieldOverrides(node, *it, At(src, "fields"), scope);
+    if (Value* v = Get(j, "fields")) ReadFieldOverrides(node, *v, At(src, "fields"), scope);
     if (!isOverride)
-      if (auto it = j.find("overrides"); it != j.end()) ReadOverrides(node, *it, At(src, "overrides"), scope);
+      if (Value* v = Get(j, "overrides")) ReadOverrides(node, *v, At(src, "overrides"), scope);
   }
 
-  void ReadTransform(NodeSpec& node, const json& j, const Source& src) {
-    if (!j.is_object()) {
-      Error(src, "expected {\"position\", \"rotation\", \"scale\"}, found " + Describe(j));
+  void ReadTransform(NodeSpec& node, Value& j, const Source& src) {
+    if (!j.IsMap()) {
+      Error(src, "expected {\"position\", \"rotation\", \"scale\"}, found " + Show(j));
       return;
     }
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const Source at = At(src, it.key());
-      if (it.key() == "position")
-        Vec3(it.value(), at, node.position, false);
-      else if (it.key() == "rotation")
-        Vec3(it.value(), at, node.euler, false);
-      else if (it.key() == "scale")
-        Vec3(it.value(), at, node.scale, true);
+    for (auto& [key, v] : MapOf(j)) {
+      if (key == "position")
+        Vec3(v, src, key, node.position, false);
+      else if (key == "rotation")
+        Vec3(v, src, key, node.euler, false);
+      else if (key == "scale")
+        Vec3(v, src, key, node.scale, true);
       else
-        Error(at, "unknown key \"" + it.key() +
-                      "\"; a transform takes position, rotation (Euler degrees), scale");
+        Error(At(src, key),
+              "unknown key \"" + key + "\"; a transform takes position, rotation (Euler degrees), scale");
     }
   }
 
-  void ReadComponent(const json& j, const Source& src, int scope, std::vector<ComponentSpec>& out) {
-    if (!j.is_object()) {
-      Error(src, "expected a component {\"class\": ...}, found " + Describe(j));
+  void ReadComponent(Value& j, const Source& src, int scope, std::vector<ComponentSpec>& out) {
+    if (!j.IsMap()) {
+      Error(src, "expected a component {\"class\": ...}, found " + Show(j));
       return;
     }
-    auto cls = j.find("class");
-    if (cls == j.end()) {
+    Value* cls = Get(j, "class");
+    if (!cls) {
       Error(src, "a component needs a \"class\"");
       return;
     }
     std::string className;
-    if (!String(*cls, At(src, "class"), className)) return;
+    if (!String(*cls, src, "class", className)) return;
     const reflect::ClassInfo* info = reflect::FindClass(className);
     if (!info) {
       Error(At(src, "class"), "unknown class \"" + className + "\"" + Suggest(className, ClassNames()));
@@ -394,17 +452,20 @@ class Reader {
     ComponentSpec c;
     c.cls = info;
     c.src = src;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      if (it.key() == "class") continue;
-      if (it.key() == "enabled")
-        Bool(it.value(), At(src, "enabled"), c.enabled);
+    auto& members = MapOf(j);
+    c.fields.reserve(members.size());
+    for (auto& [key, v] : members) {
+      if (key == "class") continue;
+      if (key == "enabled")
+        Bool(v, src, key, c.enabled);
       else
-        SetField(c, it.key(), it.value(), At(src, it.key()), scope);
+        SetField(c, key, v, src, scope);
     }
     out.push_back(std::move(c));
   }
 
-  void SetField(ComponentSpec& c, const std::string& name, const json& value, const Source& src, int scope) {
+  // `where` is the object holding the field's key: the component, or a "fields" entry.
+  void SetField(ComponentSpec& c, const std::string& name, Value& value, const Source& where, int scope) {
     const reflect::FieldInfo* field = c.cls->FindField(name);
     if (!field) {
       const std::vector<std::string> names = FieldNames(*c.cls);
@@ -413,76 +474,73 @@ class Reader {
         hint = names.empty()        ? " (it has none)"
                : names.size() <= 16 ? " (its fields: " + Join(names, ", ") + ")"
                                     : "";
-      Error(src, "unknown field \"" + name + "\" of " + c.cls->name + hint);
+      Error(At(where, name), "unknown field \"" + name + "\" of " + c.cls->name + hint);
       return;
     }
     for (FieldSpec& f : c.fields)
       if (f.field == field) {
-        f.value = ToValue(value);
-        f.src = src;
+        f.value = std::move(value);
+        f.src = where.Leaf(field->Name());
         f.scope = scope;
         return;
       }
-    c.fields.push_back({field, ToValue(value), src, scope});
+    c.fields.push_back({field, std::move(value), where.Leaf(field->Name()), scope});
   }
 
   // "fields": {"Trailer": {"speed": 3, "enabled": false}} sets fields of the first component
   // of each class on the object.
-  void ReadFieldOverrides(NodeSpec& node, const json& j, const Source& src, int scope) {
-    if (!j.is_object()) {
-      Error(src, "expected {\"ClassName\": {\"field\": value}}, found " + Describe(j));
+  void ReadFieldOverrides(NodeSpec& node, Value& j, const Source& src, int scope) {
+    if (!j.IsMap()) {
+      Error(src, "expected {\"ClassName\": {\"field\": value}}, found " + Show(j));
       return;
     }
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const Source at = At(src, it.key());
+    for (auto& [className, values] : MapOf(j)) {
+      const Source at = At(src, className);
       ComponentSpec* target = nullptr;
       for (ComponentSpec& c : node.components)
-        if (c.cls->name == it.key()) {
+        if (c.cls->name == className) {
           target = &c;
           break;
         }
       if (!target) {
-        std::string reason = "\"" + node.name + "\" has no " + it.key() + " component to set fields of";
-        if (!reflect::FindClass(it.key()))
-          reason += " (unknown class" + Suggest(it.key(), ClassNames()) + ")";
+        std::string reason = "\"" + node.name + "\" has no " + className + " component to set fields of";
+        if (!reflect::FindClass(className))
+          reason += " (unknown class" + Suggest(className, ClassNames()) + ")";
         Error(at, reason);
         continue;
       }
-      if (!it.value().is_object()) {
-        Error(at, "expected {\"field\": value}, found " + Describe(it.value()));
+      if (!values.IsMap()) {
+        Error(at, "expected {\"field\": value}, found " + Show(values));
         continue;
       }
-      for (auto f = it.value().begin(); f != it.value().end(); ++f) {
-        if (f.key() == "enabled")
-          Bool(f.value(), At(at, "enabled"), target->enabled);
+      for (auto& [key, v] : MapOf(values)) {
+        if (key == "enabled")
+          Bool(v, at, key, target->enabled);
         else
-          SetField(*target, f.key(), f.value(), At(at, f.key()), scope);
+          SetField(*target, key, v, at, scope);
       }
     }
   }
 
   // "overrides": {"Cab/Driver": {...}} changes objects inside a placed prefab by path.
-  void ReadOverrides(NodeSpec& node, const json& j, const Source& src, int scope) {
-    if (!j.is_object()) {
-      Error(src, "expected {\"child/path\": {...}}, found " + Describe(j));
+  void ReadOverrides(NodeSpec& node, Value& j, const Source& src, int scope) {
+    if (!j.IsMap()) {
+      Error(src, "expected {\"child/path\": {...}}, found " + Show(j));
       return;
     }
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const Source at = At(src, it.key());
-      NodeSpec* target = FindChild(node, it.key());
+    for (auto& [path, changes] : MapOf(j)) {
+      const Source at = At(src, path);
+      NodeSpec* target = FindChild(node, path);
       if (!target) {
-        Error(at, "no object \"" + it.key() + "\" under \"" + node.name + "\" to override");
+        Error(at, "no object \"" + path + "\" under \"" + node.name + "\" to override");
         continue;
       }
-      if (!it.value().is_object()) {
-        Error(at, "expected an object of changes, found " + Describe(it.value()));
+      if (!changes.IsMap()) {
+        Error(at, "expected an object of changes, found " + Show(changes));
         continue;
       }
-      for (auto k = it.value().begin(); k != it.value().end(); ++k)
-        if (std::find(std::begin(kOverrideKeys), std::end(kOverrideKeys), k.key()) == std::end(kOverrideKeys))
-          Error(At(at, k.key()), "unknown key \"" + k.key() + "\"; an override takes " +
-                                     Join({std::begin(kOverrideKeys), std::end(kOverrideKeys)}, ", "));
-      ApplyProperties(*target, it.value(), at, scope, true);
+      CheckKeys(changes, at, kOverrideKeys, "an override");
+      ApplyProperties(*target, changes, at, scope, true);
     }
   }
 
@@ -531,9 +589,8 @@ class Reader {
     for (int parent : prefab.scopeParents) tree_.scopeParents.push_back(parent < 0 ? scope : base + parent);
     node = prefab.roots.front();
     ShiftScopes(node, 0, static_cast<int>(prefab.scopeParents.size()), base);
-    auto here =
-        std::make_shared<const std::string>("prefab \"" + name + "\" placed at " + *objectSrc.file + " " +
-                                            (objectSrc.pointer.empty() ? "/" : objectSrc.pointer));
+    auto here = std::make_shared<const std::string>("prefab \"" + name + "\" placed at " + *objectSrc.file +
+                                                    " " + (objectSrc.base ? objectSrc.Pointer() : "/"));
     std::map<const std::string*, std::shared_ptr<const std::string>> nested;
     MarkPlaced(node, here, nested);
     node.src = objectSrc;
@@ -553,11 +610,11 @@ class Reader {
   }
 
   // {"repeat": {"count": 12, "offset": [0.3, 0, 0], "name": "Brick_{i}", "start": 0}}
-  void Repeat(NodeSpec node, const json& r, const Source& src, int scopeBegin, std::vector<NodeSpec>& out) {
-    if (!r.is_object()) {
+  void Repeat(NodeSpec node, Value& r, const Source& src, int scopeBegin, std::vector<NodeSpec>& out) {
+    if (!r.IsMap()) {
       Error(src,
             "bad repeat: expected {\"count\": n, \"offset\": [x, y, z], \"name\": \"Name_{i}\"}, found " +
-                Describe(r));
+                Show(r));
       out.push_back(std::move(node));
       return;
     }
@@ -565,38 +622,38 @@ class Reader {
     long long count = -1, start = 0;
     glm::vec3 offset{0.0f};
     std::string pattern = node.name;
-    auto wholeNumber = [&](const json& v, const Source& at, long long& into) {
-      if (!v.is_number() || v.get<double>() != static_cast<double>(static_cast<long long>(v.get<double>()))) {
-        Error(at, "bad repeat: expected a whole number, found " + Describe(v));
+    auto wholeNumber = [&](const Value& v, const Source& at, long long& into) {
+      if (!v.IsNumber() || v.AsNumber() != static_cast<double>(static_cast<long long>(v.AsNumber()))) {
+        Error(at, "bad repeat: expected a whole number, found " + Show(v));
         return false;
       }
-      into = static_cast<long long>(v.get<double>());
+      into = static_cast<long long>(v.AsNumber());
       return true;
     };
-    for (auto it = r.begin(); it != r.end(); ++it) {
-      const Source at = At(src, it.key());
-      if (it.key() == "count") {
-        ok &= wholeNumber(it.value(), at, count);
-      } else if (it.key() == "start") {
-        ok &= wholeNumber(it.value(), at, start);
-      } else if (it.key() == "offset") {
-        if (auto e = reflect::AssignFloats(&offset[0], 3, ToValue(it.value()))) {
+    for (auto& [key, v] : MapOf(r)) {
+      const Source at = At(src, key);
+      if (key == "count") {
+        ok &= wholeNumber(v, at, count);
+      } else if (key == "start") {
+        ok &= wholeNumber(v, at, start);
+      } else if (key == "offset") {
+        if (auto e = reflect::AssignFloats(&offset[0], 3, v)) {
           Error(at, "bad repeat: " + *e);
           ok = false;
         }
-      } else if (it.key() == "name") {
-        if (!it.value().is_string()) {
-          Error(at, "bad repeat: expected a name such as \"Brick_{i}\", found " + Describe(it.value()));
+      } else if (key == "name") {
+        if (!v.IsString()) {
+          Error(at, "bad repeat: expected a name such as \"Brick_{i}\", found " + Show(v));
           ok = false;
         } else {
-          pattern = it.value().get<std::string>();
+          pattern = v.AsString();
         }
       } else {
-        Error(at, "bad repeat: unknown key \"" + it.key() + "\"; a repeat takes count, offset, name, start");
+        Error(at, "bad repeat: unknown key \"" + key + "\"; a repeat takes count, offset, name, start");
         ok = false;
       }
     }
-    if (ok && !r.contains("count")) {
+    if (ok && !Get(r, "count")) {
       Error(src, "bad repeat: it needs a \"count\"");
       ok = false;
     }
@@ -621,6 +678,7 @@ class Reader {
     // so the ids inside each copy stay its own.
     const int scopeEnd = static_cast<int>(tree_.scopeParents.size());
     const glm::vec3 origin = node.position;
+    out.reserve(out.size() + static_cast<size_t>(count));
     for (long long k = 0; k < count; ++k) {
       NodeSpec copy = k + 1 == count ? std::move(node) : node;
       if (k > 0) {
@@ -657,7 +715,7 @@ void Number(NodeSpec& n, Tree& tree) {
   n.serial = static_cast<int>(tree.nodeCount++);
   if (!n.id.empty()) {
     auto [it, fresh] = tree.ids[n.idScope].emplace(n.id, n.serial);
-    if (!fresh) tree.errors.push_back({*n.idSrc.file, n.idSrc.pointer, "duplicate id \"" + n.id + "\""});
+    if (!fresh) tree.errors.push_back({*n.idSrc.file, n.idSrc.Pointer(), "duplicate id \"" + n.id + "\""});
   }
   for (auto& c : n.children) Number(c, tree);
 }
@@ -670,6 +728,15 @@ void Finish(Tree& tree) {
 }
 
 }  // namespace
+
+std::string Source::Pointer() const {
+  std::vector<const std::string*> steps;
+  for (const PathStep* s = base.get(); s; s = s->up.get()) steps.push_back(&s->segment);
+  std::string out;
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) out += "/" + **it;
+  if (!leaf.empty()) out += "/" + PointerSegment(leaf);
+  return out;
+}
 
 std::string PointerSegment(std::string_view key) {
   std::string out;
@@ -709,30 +776,30 @@ fs::path Content::PrefabFile(const std::string& prefabName) const {
 bool Content::ReadSceneList(std::vector<SceneError>& errors) {
   const size_t before = errors.size();
   sceneNames_.clear();
-
-  // The scene list: {"scenes": ["Consent", "Splash", "MainMenu", "LoadingScene", "GamePlay"]}
+  // {"scenes": ["Consent", "Splash", "MainMenu", "LoadingScene", "GamePlay"]}
   const fs::path listFile = IndexFile();
   const std::string& list = *FileName(listFile);
   std::string text;
-  json doc;
+  Value doc;
   if (!ReadFile(listFile, text)) {
     errors.push_back({list, "", "missing scene list: cannot read the file"});
-  } else if (ParseJson(text, list, doc, errors)) {
-    auto scenes = doc.is_object() ? doc.find("scenes") : doc.end();
-    if (!doc.is_object() || scenes == doc.end() || !scenes->is_array()) {
+  } else if (Parse(text, list, doc, errors)) {
+    Value* scenes = Get(doc, "scenes");
+    if (!scenes || !scenes->IsArray()) {
       errors.push_back({list, "", "expected {\"scenes\": [\"SceneName\", ...]}"});
     } else {
-      for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "scenes")
-          errors.push_back({list, "/" + PointerSegment(it.key()), "unknown key \"" + it.key() + "\""});
-      for (size_t i = 0; i < scenes->size(); ++i) {
-        const json& e = (*scenes)[i];
+      for (auto& [key, v] : MapOf(doc))
+        if (key != "scenes")
+          errors.push_back({list, "/" + PointerSegment(key), "unknown key \"" + key + "\""});
+      const auto& items = scenes->AsArray();
+      for (size_t i = 0; i < items.size(); ++i) {
+        const Value& e = items[i];
         const std::string where = "/scenes/" + std::to_string(i);
-        if (!e.is_string() || !ValidName(e.get<std::string>())) {
-          errors.push_back({list, where, "expected a scene name, found " + Describe(e)});
+        if (!e.IsString() || !ValidName(e.AsString())) {
+          errors.push_back({list, where, "expected a scene name, found " + Show(e)});
           continue;
         }
-        const std::string name = e.get<std::string>();
+        const std::string& name = e.AsString();
         if (std::find(sceneNames_.begin(), sceneNames_.end(), name) != sceneNames_.end()) {
           errors.push_back({list, where, "scene \"" + name + "\" is listed twice"});
           continue;
@@ -749,27 +816,26 @@ bool Content::ReadSceneList(std::vector<SceneError>& errors) {
 bool Content::ReadTags(std::vector<SceneError>& errors) {
   const size_t before = errors.size();
   tags_.clear();
-  std::string text;
-  json doc;
-  // The declared tags (optional file): {"tags": ["PickAble", "Destination", ...]}
+  // {"tags": ["PickAble", "Destination", ...]}
   const fs::path tagFile = dir_ / "tags.json";
-  if (fs::exists(tagFile)) {
-    const std::string& tags = *FileName(tagFile);
-    if (!ReadFile(tagFile, text)) {
-      errors.push_back({tags, "", "cannot read the file"});
-    } else if (ParseJson(text, tags, doc, errors)) {
-      auto list = doc.is_object() ? doc.find("tags") : doc.end();
-      if (!doc.is_object() || list == doc.end() || !list->is_array()) {
-        errors.push_back({tags, "", "expected {\"tags\": [\"TagName\", ...]}"});
-      } else {
-        for (size_t i = 0; i < list->size(); ++i) {
-          const json& e = (*list)[i];
-          if (!e.is_string() || e.get<std::string>().empty())
-            errors.push_back(
-                {tags, "/tags/" + std::to_string(i), "expected a tag name, found " + Describe(e)});
-          else
-            tags_.push_back(e.get<std::string>());
-        }
+  if (!fs::exists(tagFile)) return true;
+  const std::string& file = *FileName(tagFile);
+  std::string text;
+  Value doc;
+  if (!ReadFile(tagFile, text)) {
+    errors.push_back({file, "", "cannot read the file"});
+  } else if (Parse(text, file, doc, errors)) {
+    Value* list = Get(doc, "tags");
+    if (!list || !list->IsArray()) {
+      errors.push_back({file, "", "expected {\"tags\": [\"TagName\", ...]}"});
+    } else {
+      const auto& items = list->AsArray();
+      for (size_t i = 0; i < items.size(); ++i) {
+        if (!items[i].IsString() || items[i].AsString().empty())
+          errors.push_back(
+              {file, "/tags/" + std::to_string(i), "expected a tag name, found " + Show(items[i])});
+        else
+          tags_.push_back(items[i].AsString());
       }
     }
   }
@@ -782,10 +848,10 @@ std::shared_ptr<const Tree> Content::ReadScene(const fs::path& file) {
   auto tree = std::make_shared<Tree>();
   tree->file = &name;
   std::string text;
-  json doc;
+  Value doc;
   if (!ReadFile(file, text)) {
     tree->errors.push_back({name, "", "cannot read the scene file"});
-  } else if (ParseJson(text, name, doc, tree->errors)) {
+  } else if (Parse(text, name, doc, tree->errors)) {
     std::vector<std::string> stack;
     Reader(*this, *tree, stack).ReadScene(doc, &name);
   }
@@ -835,10 +901,10 @@ Content::PrefabLookup Content::Prefab(const std::string& name, std::vector<std::
   }
   auto tree = std::make_shared<Tree>();
   tree->file = &fileName;
-  json doc;
-  if (ParseJson(text, fileName, doc, tree->errors)) {
+  Value doc;
+  if (Parse(text, fileName, doc, tree->errors)) {
     stack.push_back(name);
-    Reader(*this, *tree, stack).ReadObject(doc, Source{&fileName, ""}, 0, tree->roots, false);
+    Reader(*this, *tree, stack).ReadObject(doc, Source{&fileName, nullptr, {}}, 0, tree->roots, false);
     stack.pop_back();
   }
   Finish(*tree);
