@@ -295,7 +295,8 @@ void UiSystem::State::Process() {
   const uint64_t frame = world.frameCount();
   for (auto& [id, p] : pointers) {
     if (p.down && p.dragging && p.moved && p.dragBeganFrame < frame) {
-      PointerEventData d = Data(id, p, nullptr);
+      Layout();
+      PointerEventData d = Data(id, p, TopHit(p.pos));
       d.delta = p.pos - p.lastDragPos;
       p.lastDragPos = p.pos;
       Deliver(p.dragTarget.Get(), PointerEvent::Drag, d);

@@ -118,6 +118,29 @@ TEST_F(UiButtons, AButtonThatRefusesStillCoversWhatIsBehindIt) {
   EXPECT_EQ(behindClicks, 0) << "the disabled button's image still covers it; only its handler is off";
 }
 
+TEST_F(UiButtons, AnEventTriggerTakesOnlyTheEventsItHasBindingsFor) {
+  // A hold-button graphic inside the button: presses go to it, the click still reaches the button.
+  Object& arrow = test::MakeBox(world, "Arrow", buttonObject, {0, 0}, {50, 50});
+  auto& trigger = arrow.AddComponent<ui::EventTrigger>();
+  const reflect::FieldInfo& onUp = *ui::EventTrigger::StaticClass().FindField("onPointerUp");
+  ASSERT_FALSE(onUp.Assign(trigger, Arr({Binding("Manager", "UiTestTarget", "Other")}), resolver));
+  ASSERT_FALSE(onClick.Assign(button, Arr({Binding("Manager", "UiTestTarget", "Hit")}), resolver));
+  ui.PointerDown(0, {640, 360});
+  ui.PointerUp(0, {640, 360});
+  Frames(1);
+  // No down binding: the press goes on up to the button, which becomes the press target; pointer
+  // up goes to the press target only, so the trigger's up binding stays silent, and the click fires.
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"Manager.Hit"}));
+  const reflect::FieldInfo& onDown = *ui::EventTrigger::StaticClass().FindField("onPointerDown");
+  ASSERT_FALSE(onDown.Assign(trigger, Arr({Binding("Manager", "UiTestTarget", "Other")}), resolver));
+  g_calls.clear();
+  ui.PointerDown(0, {640, 360});
+  ui.PointerUp(0, {640, 360});
+  Frames(1);
+  // Now the trigger takes the press (down and up) and the button below gets no click.
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"Manager.Other", "Manager.Other"}));
+}
+
 // ---- sliders ----------------------------------------------------------------------------------
 
 TEST(UiSlider, ValueIsClampedRoundedAndEveryChangeIsAnnounced) {
