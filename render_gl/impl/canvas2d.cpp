@@ -120,7 +120,7 @@ bool Canvas2D::Init(std::string& error) {
   size_t offset = 0;
   for (auto& [first, count] : wanted) {
     stbtt_pack_range r{};
-    r.font_size = bakeSize_;
+    r.font_size = STBTT_POINT_SIZE(bakeSize_);  // em size, as UI font sizes are
     r.first_unicode_codepoint_in_range = static_cast<int>(first);
     r.num_chars = count;
     r.chardata_for_range = &packed_[offset];

@@ -133,7 +133,7 @@ void DrawText(Canvas2D& canvas, const ui::DrawItem& item, glm::vec4 r, float sca
   if (item.text.empty()) return;
   const float size = item.fontPx * scale;
   if (size <= 0.5f) return;
-  const float ascent = canvas.Ascent(size), lineH = (canvas.Ascent(size) + canvas.Descent(size)) * 1.05f;
+  const float ascent = canvas.Ascent(size), lineH = canvas.Ascent(size) + canvas.Descent(size);
   const std::vector<std::string> lines = WrapLines(canvas, item.text, size, r.z);
   const float blockH = lineH * static_cast<float>(lines.size());
   const int a = static_cast<int>(item.alignment);
