@@ -188,7 +188,8 @@ class InputService {
   InputService& operator=(const InputService&) = delete;
 
   /// Called at the start of every frame, before the latch, with the game time the frame is
-  /// about to have (seconds). Sources run in the order they were added.
+  /// about to have (seconds). Sources run in the order they were added; a source must not add
+  /// or remove sources while it runs.
   using Source = std::function<void(double frameGameTime)>;
   int AddSource(Source source);
   void RemoveSource(int id);

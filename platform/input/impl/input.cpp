@@ -279,9 +279,7 @@ InputService::InputService(World& world) : world_(world) {
   Reset();
   hook_ = world_.AddHook(Phase::Input, [this] {
     const double t = NextFrameGameTime();
-    // Copy: a source may remove itself (a finished input file) while we walk.
-    auto sources = sources_;
-    for (auto& [id, source] : sources) source(t);
+    for (auto& [id, source] : sources_) source(t);
     BeginFrame();
   });
 }
