@@ -48,6 +48,7 @@ class ValueSax {
   bool string(json::string_t& s) { return Add(Make(std::move(s))), true; }
   bool binary(json::binary_t&) { return true; }  // JSON text has none
   bool start_object(std::size_t) {
+    if (TooDeep()) return false;
     stack_.push_back(Add(Make(Value::Map{})));
     return true;
   }
@@ -62,6 +63,7 @@ class ValueSax {
     return true;
   }
   bool start_array(std::size_t) {
+    if (TooDeep()) return false;
     stack_.push_back(Add(Make(Value::Array{})));
     return true;
   }
@@ -74,7 +76,15 @@ class ValueSax {
     return false;
   }
 
+  static constexpr size_t kMaxDepth = 256;
+
  private:
+  // Reading is recursive; a file nested deeper than any level needs is refused, not followed.
+  bool TooDeep() {
+    if (stack_.size() < kMaxDepth) return false;
+    error = "at " + PointerOfTop() + ": nested deeper than " + std::to_string(kMaxDepth) + " levels";
+    return true;
+  }
   template <class T>
   static Value Make(T&& v) {
     Value out;
@@ -119,7 +129,7 @@ bool Parse(const std::string& text, const std::string& file, Value& out, std::ve
     // nlohmann words it "[json.exception.parse_error.101] parse error at line 3, column 7: ...".
     const size_t at = sax.error.find("at line");
     errors.push_back(
-        {file, "", at == std::string::npos ? "bad JSON: " + sax.error : "bad JSON " + sax.error.substr(at)});
+        {file, "", at == std::string::npos ? "bad JSON " + sax.error : "bad JSON " + sax.error.substr(at)});
     return false;
   }
   for (const std::string& where : sax.duplicates)
@@ -804,7 +814,8 @@ bool Content::ReadSceneList(std::vector<SceneError>& errors) {
           errors.push_back({list, where, "scene \"" + name + "\" is listed twice"});
           continue;
         }
-        if (!fs::exists(SceneFile(name)))
+        std::error_code ec;
+        if (!fs::is_regular_file(SceneFile(name), ec))
           errors.push_back({list, where, "no scene file " + SceneFile(name).generic_string()});
         sceneNames_.push_back(name);
       }
@@ -818,7 +829,8 @@ bool Content::ReadTags(std::vector<SceneError>& errors) {
   tags_.clear();
   // {"tags": ["PickAble", "Destination", ...]}
   const fs::path tagFile = dir_ / "tags.json";
-  if (!fs::exists(tagFile)) return true;
+  std::error_code ec;
+  if (!fs::exists(tagFile, ec)) return true;
   const std::string& file = *FileName(tagFile);
   std::string text;
   Value doc;

@@ -166,12 +166,15 @@ std::vector<fs::path> JsonFiles(const fs::path& dir, bool recursive) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return out;
   auto take = [&](const fs::directory_entry& e) {
-    if (e.is_regular_file() && e.path().extension() == ".json") out.push_back(e.path());
+    std::error_code fileError;
+    if (e.is_regular_file(fileError) && e.path().extension() == ".json") out.push_back(e.path());
   };
-  if (recursive)
-    for (const auto& e : fs::recursive_directory_iterator(dir, ec)) take(e);
-  else
-    for (const auto& e : fs::directory_iterator(dir, ec)) take(e);
+  // Error-code iteration: an unreadable folder is skipped, never thrown out of a check.
+  if (recursive) {
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) take(*it);
+  } else {
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) take(*it);
+  }
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -201,7 +204,8 @@ std::vector<SceneError> CheckContent(const fs::path& contentDir) {
   const auto& names = content.SceneNames();
   for (size_t i = 0; i < names.size(); ++i) {
     const fs::path file = content.SceneFile(names[i]);
-    if (!fs::exists(file)) continue;  // the scene list's problem, reported with it
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) continue;  // the scene list's problem, reported with it
     checked.insert(file.generic_string());
     check(content.ReadScene(file), names[i], static_cast<int>(i));
   }
@@ -210,7 +214,8 @@ std::vector<SceneError> CheckContent(const fs::path& contentDir) {
       check(content.ReadScene(file), file.stem().string(), -1);
   const fs::path prefabDir = contentDir / "prefabs";
   for (const fs::path& file : JsonFiles(prefabDir, true)) {
-    std::string name = fs::relative(file, prefabDir).replace_extension().generic_string();
+    std::error_code ec;
+    std::string name = fs::relative(file, prefabDir, ec).replace_extension().generic_string();
     if (!placed.count(name)) check(content.ReadPrefab(name), name, -1);
   }
   detail::Deduplicate(errors);

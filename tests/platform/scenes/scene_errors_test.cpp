@@ -16,6 +16,12 @@ std::string Texts(const std::vector<scenes::SceneError>& errors) {
   return out.empty() ? "\n  (none)" : out;
 }
 
+// A field value nested 300 levels deep.
+std::string DeepScene() {
+  return R"({"objects": [{"name": "A", "components": [{"class": "ScnProbe", "numbers": )" +
+         std::string(300, '[') + std::string(300, ']') + "}]}]}";
+}
+
 struct BrokenCase {
   const char* name;
   std::map<std::string, std::string> files;  // scenes.json lists "Main" unless a case writes its own
@@ -30,6 +36,11 @@ const BrokenCase kBroken[] = {
      "scenes/Main.json",
      "",
      "bad JSON at line 3, column"},
+    {"NestedTooDeep",
+     {{"scenes/Main.json", DeepScene()}},
+     "scenes/Main.json",
+     "",
+     "nested deeper than 256 levels"},
     {"KeyWrittenTwice",
      {{"scenes/Main.json", R"({"objects": [{"name": "A", "tag": "Player", "name": "B"}]})"}},
      "scenes/Main.json",

@@ -81,13 +81,14 @@ TEST_F(SceneLoad, PrefabsOverridesRepeatsAndLinksRoundTrip) {
        "overrides": {"WheelL": {"active": false, "fields": {"ScnProbe": {"label": "left"}}},
                      "Body": {"tag": "PickAble", "static": true}}},
       {"prefab": "Truck", "name": "Truck2", "transform": {"position": [9, 0, 0]}},
+      {"prefab": "Truck", "name": "Convoy_{i}", "id": "convoy{i}", "repeat": {"count": 3, "start": 1}},
       {"name": "Row", "children": [
         {"name": "Brick_{i}", "repeat": {"count": 12, "offset": [0.3, 0, 0]},
          "transform": {"position": [1, 0, 0]},
          "components": [{"class": "ScnProbe", "label": "brick {i}", "target": "../Brick_0"}]}]}
     ]},
     {"name": "Manager", "components": [{"class": "ScnProbe", "label": "manager", "target": "#truck1",
-      "peer": "Level1/Truck2", "items": [{"childrenOf": "Level1/Row"}, "Level1"],
+      "peer": "Level1/Truck2", "items": [{"childrenOf": "Level1/Row"}, "#convoy2"],
       "numbers": [1, 2, 3], "offset": {"x": 1, "y": 2, "z": 3}, "flag": true, "count": 4}]}
   ]})");
 
@@ -111,6 +112,11 @@ TEST_F(SceneLoad, PrefabsOverridesRepeatsAndLinksRoundTrip) {
   EXPECT_TRUE(At("Level1/Truck1/Body").isStatic());
   EXPECT_EQ(At("Level1/Truck2/Body").tag(), "Untagged");
 
+  for (const char* convoy : {"Level1/Convoy_1", "Level1/Convoy_2", "Level1/Convoy_3"}) {
+    const std::string body = std::string(convoy) + "/Body";
+    EXPECT_EQ(Probe(convoy).peer.Get(), &Probe(body.c_str())) << "each repeated copy keeps its own ids";
+  }
+
   Object& row = At("Level1/Row");
   ASSERT_EQ(row.childCount(), 12);
   for (int i = 0; i < 12; ++i) {
@@ -126,7 +132,7 @@ TEST_F(SceneLoad, PrefabsOverridesRepeatsAndLinksRoundTrip) {
   EXPECT_EQ(m.peer.Get(), &Probe("Level1/Truck2"));
   ASSERT_EQ(m.items.size(), 13u);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(m.items[i].Get(), row.GetChild(i));
-  EXPECT_EQ(m.items[12].Get(), &At("Level1"));
+  EXPECT_EQ(m.items[12].Get(), &At("Level1/Convoy_2"));
   EXPECT_EQ(m.numbers, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(m.offset, glm::vec3(1, 2, 3));
   EXPECT_TRUE(m.flag);

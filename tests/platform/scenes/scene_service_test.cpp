@@ -65,6 +65,15 @@ TEST_F(SceneService, UnknownSceneLogsOneLineAndNothingHappens) {
   EXPECT_NE(world.Find("MenuRoot"), nullptr);
 }
 
+TEST_F(SceneService, ContentWithoutSceneListIsRefusedAndTheOldKept) {
+  ContentDir empty;
+  logs.Clear();
+  EXPECT_FALSE(scenes.LoadContent(empty.dir));
+  EXPECT_EQ(logs.Lines(), (std::vector<std::string>{empty.File("scenes.json") +
+                                                    ": missing scene list: cannot read the file"}));
+  EXPECT_EQ(scenes.SceneNames().size(), 3u);
+}
+
 TEST_F(SceneService, BrokenSceneIsRefusedWithItsProblemsLogged) {
   content.Write("scenes/Play.json",
                 R"({"objects": [{"name": "PlayRoot", "components": [{"class": "Missing"}]}]})");
