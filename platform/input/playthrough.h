@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,6 +91,13 @@ struct DriveToEvent {
 struct WaitUntilEvent {
   std::string log, active;
 };
+/// An event of a kind added by another module (RegisterHelperKind below): it runs a helper
+/// made for it when it fires.
+class HelperTask;
+struct HelperEvent {
+  std::string kind;
+  std::function<std::unique_ptr<HelperTask>()> make;
+};
 
 struct InputEvent {
   double at = 0;                     ///< timeline seconds: game time minus the time spent holding
@@ -97,7 +105,7 @@ struct InputEvent {
   bool hold = false;                 ///< the timeline waits until this event has finished
   std::optional<double> timeoutSec;  ///< driveTo and waitUntil give up after this game time
   std::variant<AxisEvent, KeyEvent, ClickEvent, PressEvent, ReleaseEvent, DragEvent, DriveToEvent,
-               WaitUntilEvent>
+               WaitUntilEvent, HelperEvent>
       what;
 };
 
@@ -146,6 +154,43 @@ std::optional<glm::vec2> ProjectToScreen(const Object& camera, float fovDeg, flo
 /// world positions projected through the active camera.
 UiBridge ConnectUi(World& world, glm::ivec2 screenSize);
 
+// ---- helper kinds added by other modules ------------------------------------------------------
+
+/// What a running helper is given at the start of each frame.
+struct HelperFrame {
+  World& world;
+  const UiBridge& ui;
+  double now;      ///< game time of the frame about to run, s
+  double started;  ///< game time of the frame the helper started in, s
+  /// Writes one log line "input: <file> <event pointer>: <text>".
+  std::function<void(const std::string&)> say;
+};
+/// A closed-loop helper: from the frame its event fires, called at the start of every frame
+/// (before the input latch) until it reports done. Like the autopilot, it writes only the
+/// player's input (axes, keys, presses through the UI) and never moves objects.
+class HelperTask {
+ public:
+  virtual ~HelperTask() = default;
+  /// Writes input for the coming frame; true when the helper has finished (input at rest).
+  virtual bool Update(const HelperFrame& frame) = 0;
+  /// Cut short (its timeout, or the player ends): put the input it holds back at rest.
+  virtual void Stop(const HelperFrame& frame) = 0;
+};
+/// An event kind of input files: `name` is the member that names it, `members` the others it
+/// takes (besides at, comment, timeout and hold; hold defaults to true). `read` gets the
+/// event's JSON text and returns the helper's maker, or an empty function with the problems
+/// as (member, reason) pairs ("" for the event as a whole).
+struct HelperKind {
+  using Problems = std::vector<std::pair<std::string, std::string>>;
+  using Maker = std::function<std::unique_ptr<HelperTask>()>;
+  std::string name;
+  std::vector<std::string> members;
+  std::function<Maker(std::string_view eventJson, Problems& problems)> read;
+};
+/// Adds an event kind (at static initialisation, before files are read). A name already
+/// taken, built-in or added, is refused: false and one log line.
+bool RegisterHelperKind(HelperKind kind);
+
 /// Plays an input file into a world: registers with the world's InputService and writes the
 /// events' input at the start of each frame. Must not outlive the world.
 class InputPlayer {
@@ -173,6 +218,11 @@ class InputPlayer {
     double start;
     bool arrived = false;
   };
+  struct ActiveHelper {
+    size_t event;
+    std::unique_ptr<HelperTask> task;
+    double start;
+  };
   struct ActiveDrive {
     size_t event;
     Ref<Object> vehicle, target;
@@ -185,6 +235,8 @@ class InputPlayer {
   void UpdateHelpers(double now);
   void UpdateAxesAndDrags(double now);
   void UpdateDrive(double now);
+  void UpdateHelperTasks(double now);
+  bool StepHelper(ActiveHelper& h, double now);  // true when it has ended
   void CheckWait(double now);  // releases the timeline when the holding wait is met
   bool IsWait(size_t index) const;
   void Release(size_t index);  // a held event has finished: the timeline goes on
@@ -204,6 +256,7 @@ class InputPlayer {
   std::vector<ActiveAxis> axes_;
   std::vector<ActiveDrag> drags_;
   std::optional<ActiveDrive> drive_;
+  std::vector<ActiveHelper> helpers_;
   std::vector<glm::vec2> pointers_;  // last position of each pointer, by number
 };
 

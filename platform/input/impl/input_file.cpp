@@ -1,4 +1,5 @@
 // Reading input files: every problem is gathered with its JSON pointer, nothing is half-used.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/input/playthrough.h"
+#include "platform/log/log.h"
 
 namespace bw::input {
 namespace {
@@ -121,6 +123,23 @@ class Reader {
 constexpr double kBig = std::numeric_limits<double>::max();
 const char* const kKinds[] = {"axis", "key", "click", "press", "release", "drag", "driveTo", "waitUntil"};
 
+// Event kinds added by other modules (RegisterHelperKind), in the order they were added.
+std::vector<HelperKind>& AddedKinds() {
+  static std::vector<HelperKind> kinds;
+  return kinds;
+}
+const HelperKind* FindAdded(const std::string& name) {
+  for (const HelperKind& k : AddedKinds())
+    if (k.name == name) return &k;
+  return nullptr;
+}
+std::string KindList() {
+  std::string list;
+  for (const char* k : kKinds) list += (list.empty() ? "" : ", ") + std::string(k);
+  for (const HelperKind& k : AddedKinds()) list += ", " + k.name;
+  return list;
+}
+
 std::optional<InputEvent> ReadEvent(Reader& r, const Json& j, const std::string& where) {
   if (!j.is_object()) {
     r.Error(where, "expected an event object, found " + Describe(j));
@@ -129,12 +148,12 @@ std::optional<InputEvent> ReadEvent(Reader& r, const Json& j, const std::string&
   std::vector<std::string> kinds;
   for (const char* k : kKinds)
     if (j.contains(k)) kinds.emplace_back(k);
+  for (const HelperKind& k : AddedKinds())
+    if (j.contains(k.name)) kinds.push_back(k.name);
   if (kinds.size() != 1) {
-    r.Error(where, kinds.empty()
-                       ? "an event needs one of axis, key, click, press, release, drag, driveTo, waitUntil"
-                       : "an event has exactly one of axis, key, click, press, release, drag, "
-                         "driveTo, waitUntil; found " +
-                             kinds[0] + " and " + kinds[1]);
+    r.Error(where, kinds.empty() ? "an event needs one of " + KindList()
+                                 : "an event has exactly one of " + KindList() + "; found " + kinds[0] +
+                                       " and " + kinds[1]);
     return std::nullopt;
   }
   const std::string kind = kinds[0];
@@ -150,7 +169,16 @@ std::optional<InputEvent> ReadEvent(Reader& r, const Json& j, const std::string&
   };
   std::set<std::string> allowed{"at", "comment", kind};
 
-  if (kind == "axis") {
+  if (const HelperKind* added = FindAdded(kind)) {
+    allowed.insert({"timeout", "hold"});
+    allowed.insert(added->members.begin(), added->members.end());
+    e.hold = true;
+    HelperKind::Problems problems;
+    HelperKind::Maker make = added->read(j.dump(), problems);
+    for (const auto& [m, reason] : problems) r.Error(m.empty() ? where : member(m.c_str()), reason);
+    if (!make && problems.empty()) r.Error(where, "the " + kind + " event could not be read");
+    e.what = HelperEvent{kind, std::move(make)};
+  } else if (kind == "axis") {
     allowed.insert({"value", "for"});
     AxisEvent a;
     if (auto name = r.Text(j["axis"], member("axis"))) a.axis = *name;
@@ -326,6 +354,16 @@ InputFileLoad ParseInputFile(std::string_view text, const std::string& fileName)
   out.errors = std::move(r.errors);
   if (out.errors.empty()) out.file = std::move(file);
   return out;
+}
+
+bool RegisterHelperKind(HelperKind kind) {
+  const bool builtIn = std::find(std::begin(kKinds), std::end(kKinds), kind.name) != std::end(kKinds);
+  if (kind.name.empty() || builtIn || FindAdded(kind.name) || !kind.read) {
+    log::Line("input: the event kind \"" + kind.name + "\" cannot be added (empty, taken or without a reader)");
+    return false;
+  }
+  AddedKinds().push_back(std::move(kind));
+  return true;
 }
 
 InputFileLoad LoadInputFile(const std::filesystem::path& path) {

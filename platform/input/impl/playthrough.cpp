@@ -32,6 +32,10 @@ InputPlayer::InputPlayer(World& world, InputFile file, UiBridge ui)
 }
 
 InputPlayer::~InputPlayer() {
+  for (ActiveHelper& h : helpers_) {
+    const InputEvent* e = &file_.events[h.event];
+    h.task->Stop({world_, ui_, last_, h.start, [this, e](const std::string& text) { Say(*e, text); }});
+  }
   if (auto* service = world_.FindService<InputService>()) service->RemoveSource(source_);
 }
 
@@ -49,7 +53,8 @@ void InputPlayer::OnLogLine(std::string_view line) {
 }
 
 bool InputPlayer::Finished() const {
-  return next_ >= file_.events.size() && !holding_ && axes_.empty() && drags_.empty() && !drive_;
+  return next_ >= file_.events.size() && !holding_ && axes_.empty() && drags_.empty() && !drive_ &&
+         helpers_.empty();
 }
 
 void InputPlayer::Say(const InputEvent& e, const std::string& text) const {
@@ -175,17 +180,43 @@ void InputPlayer::Fire(size_t index, double now) {
                    drive_ = ActiveDrive{index, vehicle, target, Autopilot(d.settings), now};
                  },
                  [&](const WaitUntilEvent&) {},
+                 [&](const HelperEvent& h) {
+                   if (!h.make) return Release(index);
+                   helpers_.push_back({index, h.make(), now});
+                 },
              },
              e.what);
   // Helpers act in the frame they start in.
   if (drive_ && drive_->event == index) UpdateDrive(now);
+  if (!helpers_.empty() && helpers_.back().event == index && StepHelper(helpers_.back(), now))
+    helpers_.pop_back();
   if (holding_ && *holding_ == index) CheckWait(now);
 }
 
 void InputPlayer::UpdateHelpers(double now) {
   UpdateAxesAndDrags(now);
   UpdateDrive(now);
+  UpdateHelperTasks(now);
   CheckWait(now);
+}
+
+void InputPlayer::UpdateHelperTasks(double now) {
+  std::erase_if(helpers_, [&](ActiveHelper& h) { return StepHelper(h, now); });
+}
+
+bool InputPlayer::StepHelper(ActiveHelper& h, double now) {
+  const InputEvent* e = &file_.events[h.event];
+  const HelperFrame frame{world_, ui_, now, h.start, [this, e](const std::string& text) { Say(*e, text); }};
+  bool end = false;
+  if (e->timeoutSec && now - h.start >= *e->timeoutSec - kTimeTolerance) {
+    h.task->Stop(frame);
+    Say(*e, std::get<HelperEvent>(e->what).kind + ": gave up after " + Seconds(*e->timeoutSec) + " s");
+    end = true;
+  } else {
+    end = h.task->Update(frame);
+  }
+  if (end) Release(h.event);
+  return end;
 }
 
 void InputPlayer::UpdateAxesAndDrags(double now) {

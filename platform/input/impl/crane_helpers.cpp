@@ -1,0 +1,282 @@
+// The crane's helper event kinds: craneOver and craneRope.
+#include "platform/input/crane_helpers.h"
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/world.h"
+#include "platform/input/input.h"
+#include "platform/input/playthrough.h"
+
+namespace bw::input {
+
+namespace {
+constexpr float kPi = 3.14159265358979f;
+float Degrees(float radians) { return radians * 180.0f / kPi; }
+}  // namespace
+
+CraneOverCommand CraneOver(glm::vec3 axisPoint, glm::vec3 trolley, glm::vec3 target, float toleranceM) {
+  const glm::vec2 h(trolley.x - axisPoint.x, trolley.z - axisPoint.z);
+  const glm::vec2 t(target.x - axisPoint.x, target.z - axisPoint.z);
+  const float hookR = glm::length(h), targetR = glm::length(t);
+  CraneOverCommand c;
+  // Headings as the jib's yaw: 0 along +Z, 90 along +X, so +1 on the slew axis raises it.
+  if (hookR > 1e-3f && targetR > 1e-3f) {
+    float d = Degrees(std::atan2(t.x, t.y)) - Degrees(std::atan2(h.x, h.y));
+    d = std::remainder(d, 360.0f);
+    const float angleTol = std::max(kCraneSlewStepDeg, Degrees(toleranceM / targetR));
+    if (std::fabs(d) > angleTol) c.slew = d > 0 ? 1 : -1;
+  }
+  const float dr = targetR - hookR;
+  if (std::fabs(dr) > std::max(kCraneTrolleyStepM, toleranceM)) c.trolley = dr > 0 ? 1 : -1;
+  c.over = c.slew == 0 && c.trolley == 0;
+  return c;
+}
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", s);
+  return text;
+}
+
+// Reads a non-empty text member; a problem otherwise.
+std::optional<std::string> Text(const Json& j, const char* member, HelperKind::Problems& problems,
+                                bool required = true) {
+  if (!j.contains(member)) {
+    if (required) problems.push_back({"", std::string("needs \"") + member + "\", an object path"});
+    return std::nullopt;
+  }
+  if (!j[member].is_string() || j[member].get<std::string>().empty()) {
+    problems.push_back({member, "expected an object path, found " + j[member].dump()});
+    return std::nullopt;
+  }
+  return j[member].get<std::string>();
+}
+
+// ---- craneOver ----------------------------------------------------------------------------
+
+struct OverSpec {
+  std::string target, crane, trolley;
+  std::string slewAxis = "SCranRotateHor", trolleyAxis = "SCranRotateVer";
+  float tolerance = 0;
+};
+
+class OverTask final : public HelperTask {
+ public:
+  explicit OverTask(OverSpec spec) : spec_(std::move(spec)) {}
+
+  bool Update(const HelperFrame& f) override {
+    if (!started_) {
+      started_ = true;
+      crane_ = f.world.Find(spec_.crane);
+      trolley_ = f.world.Find(spec_.trolley);
+      target_ = f.world.Find(spec_.target);
+      for (const auto& [ref, path] :
+           {std::pair{&crane_, &spec_.crane}, {&trolley_, &spec_.trolley}, {&target_, &spec_.target}})
+        if (!ref->Get()) {
+          f.say("craneOver: no active object at \"" + *path + "\"");
+          return true;
+        }
+    }
+    Object* crane = crane_.Get();
+    Object* trolley = trolley_.Get();
+    Object* target = target_.Get();
+    if (!crane || !trolley || !target) {
+      f.say("craneOver: \"" + (target ? spec_.crane : spec_.target) + "\" is gone");
+      Stop(f);
+      return true;
+    }
+    const CraneOverCommand c =
+        CraneOver(crane->position(), trolley->position(), target->position(), spec_.tolerance);
+    SetAxis(spec_.slewAxis, static_cast<float>(c.slew));
+    SetAxis(spec_.trolleyAxis, static_cast<float>(c.trolley));
+    if (!c.over) return false;
+    const glm::vec3 off = trolley->position() - target->position();
+    f.say("craneOver: over " + spec_.target + " at " + Seconds(f.now) + " s (" +
+          Seconds(std::hypot(off.x, off.z)) + " m off)");
+    return true;
+  }
+  void Stop(const HelperFrame&) override {
+    SetAxis(spec_.slewAxis, 0.0f);
+    SetAxis(spec_.trolleyAxis, 0.0f);
+  }
+
+ private:
+  OverSpec spec_;
+  bool started_ = false;
+  Ref<Object> crane_, trolley_, target_;
+};
+
+HelperKind::Maker ReadOver(std::string_view text, HelperKind::Problems& problems) {
+  const Json j = Json::parse(text);
+  OverSpec s;
+  if (auto v = Text(j, "craneOver", problems)) s.target = *v;
+  if (auto v = Text(j, "crane", problems)) s.crane = *v;
+  if (auto v = Text(j, "trolley", problems)) s.trolley = *v;
+  for (auto [member, out] : {std::pair{"slewAxis", &s.slewAxis}, {"trolleyAxis", &s.trolleyAxis}})
+    if (j.contains(member)) {
+      if (j[member].is_string() && !j[member].get<std::string>().empty())
+        *out = j[member].get<std::string>();
+      else
+        problems.push_back({member, "expected an axis name, found " + j[member].dump()});
+    }
+  if (j.contains("tolerance")) {
+    if (j["tolerance"].is_number() && j["tolerance"].get<double>() >= 0 && j["tolerance"].get<double>() < 1e6)
+      s.tolerance = j["tolerance"].get<float>();
+    else
+      problems.push_back(
+          {"tolerance", "expected a distance in metres (0 or more), found " + j["tolerance"].dump()});
+  }
+  if (!problems.empty()) return {};
+  return [s] { return std::make_unique<OverTask>(s); };
+}
+
+// ---- craneRope ----------------------------------------------------------------------------
+
+struct RopeSpec {
+  std::string button, hook;
+  enum class Until { Holds, Released, Above, Below } until = Until::Holds;
+  std::string load;  // Holds, Released
+  float height = 0;  // Above, Below
+  int pointer = 1;
+};
+
+class RopeTask final : public HelperTask {
+ public:
+  explicit RopeTask(RopeSpec spec) : spec_(std::move(spec)) {}
+
+  bool Update(const HelperFrame& f) override {
+    if (!started_) {
+      started_ = true;
+      hook_ = f.world.Find(spec_.hook);
+      if (!hook_.Get()) {
+        f.say("craneRope: no active object at \"" + spec_.hook + "\"");
+        return true;
+      }
+      if (!spec_.load.empty()) load_ = f.world.Find(spec_.load);
+      if (!spec_.load.empty() && !load_.Get() && spec_.until == RopeSpec::Until::Holds) {
+        f.say("craneRope: no active object at \"" + spec_.load + "\"");
+        return true;
+      }
+      if (Met()) return Done(f);
+      if (!Press(f)) return true;
+    }
+    if (!hook_.Get()) {
+      f.say("craneRope: the hook \"" + spec_.hook + "\" is gone");
+      Stop(f);
+      return true;
+    }
+    if (!Met()) return false;
+    Stop(f);
+    return Done(f);
+  }
+  void Stop(const HelperFrame& f) override {
+    if (!pressed_) return;
+    pressed_ = false;
+    PointerUp(spec_.pointer, at_);
+    if (f.ui.pointerUp) f.ui.pointerUp(spec_.pointer, at_);
+  }
+
+ private:
+  bool Met() const {
+    Object* hook = hook_.Get();
+    Object* load = load_.Get();
+    switch (spec_.until) {
+      case RopeSpec::Until::Holds:
+        return load && load != hook && load->IsChildOf(*hook);
+      case RopeSpec::Until::Released:
+        return !load || !load->IsChildOf(*hook);
+      case RopeSpec::Until::Above:
+        return hook->position().y >= spec_.height;
+      case RopeSpec::Until::Below:
+        return hook->position().y <= spec_.height;
+    }
+    return true;
+  }
+  bool Done(const HelperFrame& f) {
+    f.say("craneRope: hook at " + Seconds(hook_->position().y) + " m at " + Seconds(f.now) + " s");
+    return true;
+  }
+  bool Press(const HelperFrame& f) {
+    Object* button = f.world.Find(spec_.button);
+    if (!button) {
+      f.say("craneRope: no active object at \"" + spec_.button + "\"");
+      return false;
+    }
+    std::optional<glm::vec4> rect;
+    if (f.ui.screenRect) rect = f.ui.screenRect(*button);
+    if (!rect || !f.ui.press) {
+      f.say("craneRope: \"" + spec_.button + "\" cannot be pressed here (not a UI element, or no UI)");
+      return false;
+    }
+    at_ = {rect->x + rect->z * 0.5f, rect->y + rect->w * 0.5f};
+    PointerDown(spec_.pointer, at_);
+    if (!f.ui.press(*button, spec_.pointer)) {
+      PointerUp(spec_.pointer, at_);
+      return false;  // the UI said why
+    }
+    pressed_ = true;
+    return true;
+  }
+
+  RopeSpec spec_;
+  bool started_ = false, pressed_ = false;
+  glm::vec2 at_{0.0f};
+  Ref<Object> hook_, load_;
+};
+
+HelperKind::Maker ReadRope(std::string_view text, HelperKind::Problems& problems) {
+  const Json j = Json::parse(text);
+  RopeSpec s;
+  if (auto v = Text(j, "craneRope", problems)) s.button = *v;
+  if (auto v = Text(j, "hook", problems)) s.hook = *v;
+  if (j.contains("pointer")) {
+    const Json& p = j["pointer"];
+    if (p.is_number_integer() && p.get<int>() >= 0 && p.get<int>() <= 9)
+      s.pointer = p.get<int>();
+    else
+      problems.push_back({"pointer", "expected a pointer number 0 to 9, found " + p.dump()});
+  }
+  const char* const kUntil =
+      "expected {\"holds\": load}, {\"released\": load}, {\"above\": y} or {\"below\": y}";
+  if (!j.contains("until")) {
+    problems.push_back(
+        {"", "needs \"until\": {\"holds\": load}, {\"released\": load}, {\"above\": y} or {\"below\": y}"});
+  } else if (const Json& u = j["until"]; !u.is_object() || u.size() != 1) {
+    problems.push_back({"until", std::string(kUntil) + ", found " + u.dump()});
+  } else {
+    const auto& [key, value] = *u.items().begin();
+    if (key == "holds" || key == "released") {
+      s.until = key == "holds" ? RopeSpec::Until::Holds : RopeSpec::Until::Released;
+      if (value.is_string() && !value.get<std::string>().empty())
+        s.load = value.get<std::string>();
+      else
+        problems.push_back({"until/" + key, "expected the load's object path, found " + value.dump()});
+    } else if (key == "above" || key == "below") {
+      s.until = key == "above" ? RopeSpec::Until::Above : RopeSpec::Until::Below;
+      if (value.is_number() && std::isfinite(value.get<double>()))
+        s.height = value.get<float>();
+      else
+        problems.push_back({"until/" + key, "expected a height in metres, found " + value.dump()});
+    } else {
+      problems.push_back({"until/" + key, std::string("unknown condition (") + kUntil + ")"});
+    }
+  }
+  if (!problems.empty()) return {};
+  return [s] { return std::make_unique<RopeTask>(s); };
+}
+
+const bool kRegistered =
+    RegisterHelperKind(
+        {"craneOver", {"crane", "trolley", "tolerance", "slewAxis", "trolleyAxis"}, ReadOver}) &&
+    RegisterHelperKind({"craneRope", {"hook", "until", "pointer"}, ReadRope});
+
+}  // namespace
+}  // namespace bw::input
