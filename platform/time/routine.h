@@ -82,20 +82,20 @@ struct Wait {
 }  // namespace detail
 
 /// Resumes in the routine phase of the first later frame at least `seconds` of scaled time on.
-inline auto WaitForSeconds(float seconds) { return detail::Wait<detail::WaitKind::Seconds>{seconds}; }
+inline auto WaitForSeconds(float seconds) { return detail::Wait<detail::WaitKind::Seconds>{seconds, {}, 0}; }
 /// The same on real (unscaled) time.
 inline auto WaitForSecondsRealtime(float seconds) {
-  return detail::Wait<detail::WaitKind::RealSeconds>{seconds};
+  return detail::Wait<detail::WaitKind::RealSeconds>{seconds, {}, 0};
 }
 /// Resumes in the routine phase of the next frame.
-inline auto NextFrame() { return detail::Wait<detail::WaitKind::Frame>{}; }
+inline auto NextFrame() { return detail::Wait<detail::WaitKind::Frame>{0, {}, 0}; }
 /// Resumes after the contact callbacks of the next fixed step.
-inline auto WaitForFixedUpdate() { return detail::Wait<detail::WaitKind::FixedStep>{}; }
+inline auto WaitForFixedUpdate() { return detail::Wait<detail::WaitKind::FixedStep>{0, {}, 0}; }
 /// Resumes at the end of this frame.
-inline auto WaitForEndOfFrame() { return detail::Wait<detail::WaitKind::EndOfFrame>{}; }
+inline auto WaitForEndOfFrame() { return detail::Wait<detail::WaitKind::EndOfFrame>{0, {}, 0}; }
 /// Checked in the routine phase of every later frame; resumes when it holds.
 inline auto WaitUntil(std::function<bool()> condition) {
-  return detail::Wait<detail::WaitKind::Until>{0, std::move(condition)};
+  return detail::Wait<detail::WaitKind::Until>{0, std::move(condition), 0};
 }
 /// Resumes in the phase in which the other routine ends (at once if it already has).
 inline auto WaitForRoutine(RoutineHandle other) {

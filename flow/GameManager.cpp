@@ -1,0 +1,211 @@
+#include "flow/GameManager.h"
+
+#include "flow/Preferences.h"
+#include "platform/core/text.h"
+#include "platform/log/log.h"
+#include "platform/os/os.h"
+#include "platform/os/outcome.h"
+#include "platform/scenes/scenes.h"
+#include "platform/time/time.h"
+
+namespace bw::game {
+
+void GameManager::Describe(reflect::ClassBuilder<GameManager>& c) {
+  c.Field("fadAnimation", &GameManager::fadAnimation)
+      .Field("pnLevelComplete", &GameManager::pnLevelComplete)
+      .Field("pnGamePlay", &GameManager::pnGamePlay)
+      .Field("pnGameOver", &GameManager::pnGameOver)
+      .Field("pnPause", &GameManager::pnPause)
+      .Field("nextButton", &GameManager::nextButton)
+      .Field("pnPleaseWait", &GameManager::pnPleaseWait)
+      .Field("fadScreen", &GameManager::fadScreen)
+      .Field("levelManager", &GameManager::levelManager)
+      .Field("emptyObject", &GameManager::emptyObject)
+      .Field("buttonClick", &GameManager::buttonClick)
+      .Handler("LevelComplete", &GameManager::LevelComplete)
+      .Handler("GameOver", &GameManager::GameOver)
+      .Handler("BlinkingScreen", &GameManager::BlinkingScreen)
+      .Handler("btn_pause", &GameManager::btn_pause)
+      .Handler("btn_resume", &GameManager::btn_resume)
+      .Handler("btn_Next", &GameManager::btn_Next)
+      .Handler("btn_Replay", &GameManager::btn_Replay)
+      .Handler("btn_MainMenu", &GameManager::btn_MainMenu)
+      .Handler("btn_moreFun", &GameManager::btn_moreFun)
+      .Handler("btn_rate_Now", &GameManager::btn_rate_Now);
+}
+BW_REGISTER(GameManager)
+
+namespace {
+std::string Now() { return text::Fixed(Time::time(), 2); }
+}  // namespace
+
+void GameManager::ShowPanel(const Ref<Object>& panel, bool on, const char* field) {
+  Object* p = panel.Get();
+  if (!p) {
+    log::Line(std::string("GameManager: ") + field + " is not set");
+    return;
+  }
+  p->SetActive(on);
+  log::Line(std::string("panel ") + field + (on ? " shown" : " hidden") + " at " + Now());
+}
+
+void GameManager::Awake() {
+  // The overlay covers the first 4 real seconds of every level, whatever the time scale.
+  ShowPanel(pnPleaseWait, true, "pnPleaseWait");
+  if (Object* timer = emptyObject.Get()) {
+    Ref<GameManager> self = this;
+    tween::DOScale(*timer, 1.0f, 4.0f).SetUpdate(true).OnComplete([self] {
+      if (auto* gm = self.Get()) gm->ShowPanel(gm->pnPleaseWait, false, "pnPleaseWait");
+    });
+  } else {
+    log::Line("GameManager: emptyObject is not set; the please-wait overlay stays for no time");
+    ShowPanel(pnPleaseWait, false, "pnPleaseWait");
+  }
+}
+
+void GameManager::Start() {
+  if (Object* holder = GetWorld().Find("GameManager"))
+    audioSource = holder->GetComponent<audio::AudioSource>();
+  if (!audioSource)
+    log::Line("GameManager: no audio source on the object named \"GameManager\"; sounds are skipped");
+  audio::SetPause(false);
+  if (!levelManager) levelManager = GetWorld().FindObjectOfType<LevelManager>();
+}
+
+int GameManager::LevelCount() const {
+  if (auto* lm = levelManager.Get()) return lm->LevelCount();
+  if (auto* lm = GetWorld().FindObjectOfType<LevelManager>()) return lm->LevelCount();
+  return 10;
+}
+
+void GameManager::LevelComplete() {
+  if (isCompleted) return;
+  isCompleted = true;
+  log::Line("Level Complete Fun");
+  if (isOver) return;  // a lost level cannot be completed
+  // The unlock is stored at once; only the panel waits, so a kill during the wait keeps it.
+  Preferences& prefs = Preferences::Instance();
+  const int level = prefs.Level();
+  if (level == prefs.LevelUnlock() && prefs.LevelUnlock() < LevelCount()) {
+    prefs.LevelUnlock(prefs.LevelUnlock() + 1);
+    log::Line("unlocked level " + text::Str(prefs.LevelUnlock()));
+  } else {
+    log::Line("nothing unlocked: level " + text::Str(level) + ", unlock mark " +
+              text::Str(prefs.LevelUnlock()));
+  }
+  StartCoroutine(waitlevelComplete());
+}
+
+Routine GameManager::waitlevelComplete() {
+  co_await WaitForSeconds(3.0f);
+  ShowPanel(pnGamePlay, false, "pnGamePlay");
+  if (pnPause) ShowPanel(pnPause, false, "pnPause");
+  ShowPanel(pnLevelComplete, true, "pnLevelComplete");
+  if (Preferences::Instance().Level() >= 10) ShowPanel(nextButton, false, "nextButton");
+  os::ReportOutcome("complete");
+}
+
+void GameManager::GameOver() {
+  if (isOver) return;
+  isOver = true;
+  log::Line("Game Over Fun");
+  if (!isCompleted) StartCoroutine(waitGameOver());
+}
+
+Routine GameManager::waitGameOver() {
+  co_await WaitForSeconds(2.0f);
+  ShowPanel(pnGameOver, true, "pnGameOver");
+  ShowPanel(pnGamePlay, false, "pnGamePlay");
+  if (pnPause) ShowPanel(pnPause, false, "pnPause");
+  os::ReportOutcome("over");
+}
+
+void GameManager::BlinkingScreen() {
+  Object* screen = fadScreen.Get();
+  if (!screen) {
+    log::Line("GameManager: fadScreen is not set; no fade");
+    return;
+  }
+  // A fade asked for while one runs starts again from the beginning.
+  if (!fadScaleKnown_) {
+    fadScreenScale_ = screen->localScale();
+    fadScaleKnown_ = true;
+  }
+  fade_.Kill();
+  screen->SetLocalScale(fadScreenScale_);
+  screen->SetActive(true);
+  if (auto* anim = fadAnimation.Get())
+    anim->Play("FadInFadOut");
+  else
+    log::Line("GameManager: fadAnimation is not set");
+  Ref<Object> target = screen;
+  fade_ = tween::DOScale(*screen, 2.0f, 4.0f).OnComplete([target] {
+    if (auto* s = target.Get()) s->SetActive(false);
+  });
+}
+
+void GameManager::btn_pause() {
+  if (isCompleted) return;
+  // Pausing stops the world: time scale 0 and every sound held.
+  Time::SetTimeScale(0.0f);
+  audio::SetPause(true);
+  ShowPanel(pnGamePlay, false, "pnGamePlay");
+  ShowPanel(pnPause, true, "pnPause");
+}
+
+void GameManager::btn_resume() {
+  if (isCompleted || isOver) return;
+  Time::SetTimeScale(1.0f);
+  audio::SetPause(false);
+  ShowPanel(pnGamePlay, true, "pnGamePlay");
+  ShowPanel(pnPause, false, "pnPause");
+}
+
+void GameManager::LeaveLevel(const char* scene) {
+  // The next scene must not inherit a paused world.
+  Time::SetTimeScale(1.0f);
+  audio::SetPause(false);
+  GetWorld().Service<scenes::SceneService>().LoadScene(scene);
+}
+
+void GameManager::btn_Next() {
+  Preferences& prefs = Preferences::Instance();
+  if (prefs.Level() < LevelCount()) prefs.Level(prefs.Level() + 1);
+  LeaveLevel("LoadingScene");
+}
+
+void GameManager::btn_Replay() { LeaveLevel("LoadingScene"); }
+
+void GameManager::btn_MainMenu() { StartCoroutine(lateMenuGo()); }
+
+Routine GameManager::lateMenuGo() {
+  ShowPanel(pnPleaseWait, true, "pnPleaseWait");
+  // Real time: the pause panel's Main Menu button works while the world stands still.
+  co_await WaitForSecondsRealtime(0.5f);
+  LeaveLevel("MainMenu");
+}
+
+void GameManager::PlayClick() {
+  auto* source = audioSource.Get();
+  if (!source) {
+    log::Line("GameManager: audioSource is not set; no click");
+    return;
+  }
+  if (!buttonClick) {
+    log::Line("GameManager: buttonClick is not set; no click");
+    return;
+  }
+  source->PlayOneShot(buttonClick.Get());
+}
+
+void GameManager::btn_moreFun() {
+  PlayClick();
+  os::OpenURL(os::StoreUrl("/store/apps/developer?id=Ninefold+Games"));
+}
+
+void GameManager::btn_rate_Now() {
+  PlayClick();
+  os::OpenURL(os::StoreUrl("/store/apps/details?id=" + os::ApplicationIdentifier()));
+}
+
+}  // namespace bw::game

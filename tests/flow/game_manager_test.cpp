@@ -1,0 +1,239 @@
+// The level frame: outcome panels, the unlock rule, pause, the fade and the scene buttons.
+#include "flow/GameManager.h"
+
+#include <fstream>
+
+#include "platform/os/os.h"
+#include "platform/os/outcome.h"
+#include "platform/scenes/scenes.h"
+#include "platform/time/time.h"
+#include "support/game_fixture.h"
+
+namespace bw::game {
+namespace {
+
+class LevelFrame : public test::GameTest {
+ protected:
+  LevelFrame() {
+    os::ClearOutcome();
+    os::ClearOpenedUrls();
+    // A content folder with the three scenes the buttons ask for.
+    content = dataDir / "content";
+    std::filesystem::create_directories(content / "scenes");
+    std::ofstream(content / "scenes.json") << R"({"scenes": ["MainMenu", "LoadingScene", "GamePlay"]})";
+    std::ofstream(content / "tags.json") << R"({"tags": []})";
+    for (const char* s : {"MainMenu", "LoadingScene", "GamePlay"})
+      std::ofstream(content / "scenes" / (std::string(s) + ".json"))
+          << R"({"objects": [{"name": ")" << s << R"(Root"}]})";
+    EXPECT_TRUE(world.Service<scenes::SceneService>().LoadContent(content));
+  }
+  ~LevelFrame() override { os::ClearOutcome(); }
+
+  // The GameManager with every panel, ten level roots, and level `level` stored.
+  GameManager& Build(int level = 1, int unlocked = 1, int roots = 10) {
+    Prefs()._level = level;
+    Prefs()._levelUnlock = unlocked;
+    Prefs().Save();
+    auto& lm = world.CreateObject("LevelManager").AddComponent<LevelManager>();
+    for (int i = 1; i <= roots; ++i) {
+      Object& r = world.CreateObject("Level" + std::to_string(i));
+      r.SetActive(false);
+      lm.Levels.push_back(&r);
+    }
+    Object& holder = world.CreateObject("GameManager");
+    holder.SetActive(false);  // fields are set before it awakes, as a scene load does
+    holder.AddComponent<audio::AudioSource>();
+    auto& gm = holder.AddComponent<GameManager>();
+    auto panel = [&](const char* name, bool on) {
+      Object& p = world.CreateObject(name, &holder);
+      p.SetActive(on);
+      return Ref<Object>(&p);
+    };
+    gm.pnGamePlay = panel("pnGamePlay", true);
+    gm.pnPause = panel("pnPause", false);
+    gm.pnLevelComplete = panel("pnLevelComplete", false);
+    gm.nextButton = &world.CreateObject("Next", gm.pnLevelComplete.Get());
+    gm.pnGameOver = panel("pnGameOver", false);
+    gm.pnPleaseWait = panel("pnPleaseWait", false);
+    gm.fadScreen = panel("fadScreen", false);
+    gm.emptyObject = panel("emptyObject", true);
+    gm.emptyObject->SetLocalScale(glm::vec3(0.0f));
+    holder.SetActive(true);
+    Frames(1);
+    return gm;
+  }
+  void Reset() {
+    world.UnloadScenes();
+    Time::SetTimeScale(1.0f);
+    os::ClearOutcome();
+  }
+  std::string SceneName() const { return world.Scenes().empty() ? "" : world.Scenes().back()->name; }
+
+  std::filesystem::path content;
+};
+
+TEST_F(LevelFrame, UnlockRuleIsAppliedAtOnceAndThePanelWaitsThreeSeconds) {
+  struct Case {
+    int level, unlocked, roots;
+    int expectUnlock;
+    bool expectNext;
+  };
+  const Case cases[] = {
+      {1, 1, 10, 2, true},                               // fresh install
+      {1, 4, 10, 4, true},                               // replaying an earlier level unlocks nothing
+      {4, 4, 10, 5, true},     {6, 4, 10, 4, true},      // above the mark (a test level): nothing
+      {9, 9, 10, 10, true},    {10, 10, 10, 10, false},  // the last level: the mark stays, Next hidden
+      {12, 12, 13, 13, false},                           // Next stays hidden from level 10 on
+  };
+  for (const Case& c : cases) {
+    Reset();
+    GameManager& gm = Build(c.level, c.unlocked, c.roots);
+    gm.LevelComplete();
+    // Stored at once: a kill during the wait keeps the unlock.
+    EXPECT_EQ(Stored("levelUnlock"), c.expectUnlock) << "level " << c.level;
+    Frames(179);
+    EXPECT_FALSE(gm.pnLevelComplete->activeSelf()) << "level " << c.level;
+    Frames(1);  // 3 s = 180 frames
+    EXPECT_TRUE(gm.pnLevelComplete->activeSelf()) << "level " << c.level;
+    EXPECT_FALSE(gm.pnGamePlay->activeSelf());
+    EXPECT_EQ(gm.nextButton->activeSelf(), c.expectNext) << "level " << c.level;
+    EXPECT_EQ(os::Outcome(), std::optional<std::string>("complete"));
+  }
+}
+
+TEST_F(LevelFrame, FirstOfCompleteAndOverDecidesAndEachActsOnce) {
+  struct Case {
+    const char* name;
+    std::vector<int> calls;  // 1 = LevelComplete, 2 = GameOver, in order
+    bool completePanel, overPanel;
+    int unlock;
+  };
+  const Case cases[] = {
+      {"completeManyTimes", {1, 1, 1, 1}, true, false, 2},
+      {"overThenComplete", {2, 1}, false, true, 1},
+      {"completeThenOver", {1, 2}, true, false, 2},
+      {"overManyTimes", {2, 2, 2}, false, true, 1},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    GameManager& gm = Build(1, 1);
+    logs.Clear();
+    for (int call : c.calls) {
+      if (call == 1)
+        gm.LevelComplete();
+      else
+        gm.GameOver();
+      Frames(1);
+    }
+    RunFor(4.0);
+    EXPECT_EQ(gm.pnLevelComplete->activeSelf(), c.completePanel) << c.name;
+    EXPECT_EQ(gm.pnGameOver->activeSelf(), c.overPanel) << c.name;
+    EXPECT_EQ(Stored("levelUnlock"), c.unlock) << c.name;
+    EXPECT_LE(logs.Count("Level Complete Fun"), 1) << c.name;
+    EXPECT_LE(logs.Count("Game Over Fun"), 1) << c.name;
+    EXPECT_EQ(logs.Count("panel pnLevelComplete shown"), c.completePanel ? 1 : 0) << c.name;
+  }
+}
+
+TEST_F(LevelFrame, GameOverPanelAfterTwoSeconds) {
+  GameManager& gm = Build();
+  gm.GameOver();
+  Frames(119);
+  EXPECT_FALSE(gm.pnGameOver->activeSelf());
+  Frames(1);
+  EXPECT_TRUE(gm.pnGameOver->activeSelf());
+  EXPECT_FALSE(gm.pnGamePlay->activeSelf());
+  EXPECT_EQ(os::Outcome(), std::optional<std::string>("over"));
+}
+
+TEST_F(LevelFrame, PauseStopsTheWorldAndIsRefusedAfterTheOutcome) {
+  GameManager& gm = Build();
+  gm.btn_pause();
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  EXPECT_TRUE(audio::IsPaused());
+  EXPECT_TRUE(gm.pnPause->activeSelf());
+  EXPECT_FALSE(gm.pnGamePlay->activeSelf());
+  const float before = Time::time();
+  Frames(30);
+  EXPECT_EQ(Time::time(), before);
+  gm.btn_resume();
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  EXPECT_FALSE(audio::IsPaused());
+  EXPECT_TRUE(gm.pnGamePlay->activeSelf());
+  EXPECT_FALSE(gm.pnPause->activeSelf());
+
+  gm.btn_pause();
+  gm.LevelComplete();  // completed while paused: the routine waits on scaled time
+  Time::SetTimeScale(1.0f);
+  RunFor(3.1);
+  EXPECT_FALSE(gm.pnPause->activeSelf());  // the outcome panel hides the pause panel
+  gm.btn_resume();
+  EXPECT_FALSE(gm.pnGamePlay->activeSelf());  // resume does nothing after the outcome
+  gm.btn_pause();
+  EXPECT_FALSE(gm.pnPause->activeSelf());  // nor does pause
+}
+
+TEST_F(LevelFrame, PleaseWaitCoversFourRealSecondsEvenWhilePaused) {
+  GameManager& gm = Build();
+  EXPECT_TRUE(gm.pnPleaseWait->activeSelf());
+  Time::SetTimeScale(0.0f);
+  Frames(238);
+  EXPECT_TRUE(gm.pnPleaseWait->activeSelf());
+  Frames(2);
+  EXPECT_FALSE(gm.pnPleaseWait->activeSelf());
+}
+
+TEST_F(LevelFrame, SceneButtons) {
+  struct Case {
+    const char* name;
+    void (GameManager::*button)();
+    int level;
+    const char* expectScene;
+    int expectLevel;
+    bool paused;
+  };
+  const Case cases[] = {
+      {"next", &GameManager::btn_Next, 3, "LoadingScene", 4, false},
+      {"nextOnLastLevel", &GameManager::btn_Next, 10, "LoadingScene", 10, false},
+      {"replay", &GameManager::btn_Replay, 3, "LoadingScene", 3, false},
+      {"mainMenu", &GameManager::btn_MainMenu, 3, "MainMenu", 3, false},
+      {"mainMenuWhilePaused", &GameManager::btn_MainMenu, 3, "MainMenu", 3, true},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    GameManager& gm = Build(c.level, c.level);
+    if (c.paused) gm.btn_pause();
+    (gm.*c.button)();
+    Frames(31);  // Main Menu waits 0.5 s of real time first
+    EXPECT_EQ(SceneName(), c.expectScene) << c.name;
+    EXPECT_EQ(Stored("level"), c.expectLevel) << c.name;
+    EXPECT_EQ(Time::timeScale(), 1.0f) << c.name;  // the next scene does not start paused
+  }
+}
+
+TEST_F(LevelFrame, StoreButtonsOpenTheStorePages) {
+  GameManager& gm = Build();
+  gm.btn_moreFun();
+  gm.btn_rate_Now();
+  ASSERT_EQ(os::OpenedUrls().size(), 2u);
+  EXPECT_EQ(os::OpenedUrls()[0], "https://" + os::StoreWebHost() + "/store/apps/developer?id=Ninefold+Games");
+  EXPECT_EQ(os::OpenedUrls()[1],
+            "https://" + os::StoreWebHost() + "/store/apps/details?id=" + os::ApplicationIdentifier());
+  EXPECT_TRUE(logs.Contains("buttonClick is not set; no click"));  // checked, not dereferenced
+}
+
+TEST_F(LevelFrame, OverlappingFadesRestart) {
+  GameManager& gm = Build();
+  gm.BlinkingScreen();
+  RunFor(3.0);
+  gm.BlinkingScreen();  // the second fade runs its full 4 seconds
+  RunFor(3.5);
+  EXPECT_TRUE(gm.fadScreen->activeSelf());
+  EXPECT_LT(gm.fadScreen->localScale().x, 2.0f);
+  RunFor(0.6);
+  EXPECT_FALSE(gm.fadScreen->activeSelf());
+  EXPECT_TRUE(logs.Contains("fadAnimation is not set"));
+}
+
+}  // namespace
+}  // namespace bw::game
