@@ -72,10 +72,11 @@ bool WorldImpl::ContainsPoint(const ColliderImpl& c, const btTransform& t, glm::
 }
 
 void WorldImpl::RayTest(glm::vec3 from, glm::vec3 to, int layerMask, bool hitTriggers,
-                        std::vector<RawHit>& out, const btCollisionObject* skip, bool skipOriginInside) {
+                        std::vector<RawHit>& out, const btCollisionObject* skip, bool skipOriginInside,
+                        bool flush) {
   out.clear();
   if (from == to) return;
-  Flush();
+  if (flush) Flush();
   CollectHits cb;
   cb.mask = layerMask;
   cb.triggers = hitTriggers;

@@ -81,11 +81,12 @@ struct ColliderImpl {
   bool Live() const { return state == State::In; }
 };
 
-/// A motion state that hands a kinematic body its target pose.
+/// Hands a kinematic body its target pose; a dynamic body's pose is kept in it after each step
+/// so that whoever reads the motion state (the ray-cast vehicle) sees the body where it is.
 struct TargetMotionState : btMotionState {
   btTransform target = btTransform::getIdentity();
   void getWorldTransform(btTransform& t) const override { t = target; }
-  void setWorldTransform(const btTransform&) override {}
+  void setWorldTransform(const btTransform& t) override { target = t; }
 };
 
 struct BodyImpl {
@@ -190,6 +191,8 @@ class WorldImpl {
 
   // ---- filters --------------------------------------------------------------------------------
   bool LayersCollide(int a, int b) const;
+  /// The layers that collide with `layer`, as a mask.
+  int CollisionMask(int layer) const { return static_cast<int>(layerMasks_[layer & 31]); }
   void SetLayerCollision(int a, int b, bool collide);
   void SetIgnored(const Collider& a, const Collider& b, bool ignore);
   bool IsIgnored(const ColliderImpl& a, const ColliderImpl& b) const;
@@ -207,8 +210,9 @@ class WorldImpl {
   };
   /// Every hit along from → to (unsorted), with the rules of PhysicsWorld::Raycast; `skip`
   /// objects (a vehicle's own body) are left out.
+  /// `flush` false inside the simulation step (wheel rays), where nothing may change.
   void RayTest(glm::vec3 from, glm::vec3 to, int layerMask, bool hitTriggers, std::vector<RawHit>& out,
-               const btCollisionObject* skip = nullptr, bool skipOriginInside = true);
+               const btCollisionObject* skip = nullptr, bool skipOriginInside = true, bool flush = true);
   RayHit MakeHit(const RawHit& h, glm::vec3 from, glm::vec3 to) const;
   /// World transform of a live collider's shape.
   btTransform ShapeTransform(const ColliderImpl& c) const;
@@ -223,6 +227,9 @@ class WorldImpl {
   };
   /// Moves a character's capsule by `motion` now; returns the touched sides and the hits.
   CollisionFlags MoveCharacter(ColliderImpl& c, glm::vec3 motion, std::vector<CharacterHit>& hits);
+
+  static BodyImpl& Impl(Rigidbody& rb) { return *rb.impl_; }
+  static ColliderImpl& Impl(Collider& c) { return *c.impl_; }
 
   glm::vec3 gravity() const { return gravity_; }
   void SetGravity(glm::vec3 g) { gravity_ = g; }
