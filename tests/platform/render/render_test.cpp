@@ -140,7 +140,8 @@ TEST_F(RenderModel, DrawItemsCarryWorldMatricesThroughTheHierarchy) {
   jib.GetObject().SetLocalScale({1, 1, 20});
   jib.mesh = Mesh::Cylinder;
 
-  const DrawItem* item = ItemOf(BuildRenderScene(world), jib.GetObject());
+  const RenderScene scene = BuildRenderScene(world);  // the item points into it
+  const DrawItem* item = ItemOf(scene, jib.GetObject());
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->mesh, Mesh::Cylinder);
   // Yaw 90 turns the parent's +Z onto world +X: the jib's local (0, 12, 4) lands at (14, 12, 5),
