@@ -520,7 +520,8 @@ void WorldImpl::AddBody(BodyImpl& b) {
   b.body = std::make_unique<btRigidBody>(ci);
   btRigidBody& rb = *b.body;
   rb.setUserPointer(&b.proxy);
-  rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  // Gravity is set per body; the gyroscopic term is off, as in most game engines.
+  rb.setFlags((rb.getFlags() | BT_DISABLE_WORLD_GRAVITY) & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
   if (b.kind == Kind::Kinematic)
     rb.setCollisionFlags(rb.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
   rb.setActivationState(DISABLE_DEACTIVATION);
@@ -821,26 +822,38 @@ void WorldImpl::CollectContacts() {
     auto* pa = static_cast<Proxy*>(m->getBody0()->getUserPointer());
     auto* pb = static_cast<Proxy*>(m->getBody1()->getUserPointer());
     if (!pa || !pb) continue;
+    // The points of one manifold nearly always name the same two colliders: look them up once.
+    ColliderImpl *lastA = nullptr, *lastB = nullptr;
+    uint32_t lastObservation = 0;
+    bool lastUsable = false;
     for (int j = 0; j < n; ++j) {
       const btManifoldPoint& pt = m->getContactPoint(j);
       if (pt.getDistance() >= kContactOffset) continue;
       ColliderImpl* ca = pa->collider ? pa->collider : pa->body->Solid(pt.m_index0);
       ColliderImpl* cb = pb->collider ? pb->collider : pb->body->Solid(pt.m_index1);
-      if (!ca || !cb || ca == cb || !ca->Live() || !cb->Live()) continue;
-      const Category cat = Classify(*ca, *cb);
-      if (cat == Category::None || !Allowed(*ca, *cb)) continue;
-      const uint64_t key = Key(ca->owner->Id(), cb->owner->Id());
-      auto [it, fresh] = observationIndex_.try_emplace(key, static_cast<uint32_t>(observations_.size()));
-      if (fresh) {
-        if (ca->serial <= cb->serial)
-          observations_.push_back({ca, cb, cat, 0, 0, -1});
-        else
-          observations_.push_back({cb, ca, cat, 0, 0, -1});
+      if (ca != lastA || cb != lastB) {
+        lastA = ca;
+        lastB = cb;
+        lastUsable = false;
+        if (!ca || !cb || ca == cb || !ca->Live() || !cb->Live()) continue;
+        const Category cat = Classify(*ca, *cb);
+        if (cat == Category::None || !Allowed(*ca, *cb)) continue;
+        const uint64_t key = Key(ca->owner->Id(), cb->owner->Id());
+        auto [it, fresh] = observationIndex_.try_emplace(key, static_cast<uint32_t>(observations_.size()));
+        if (fresh) {
+          if (ca->serial <= cb->serial)
+            observations_.push_back({ca, cb, cat, 0, 0, -1});
+          else
+            observations_.push_back({cb, ca, cat, 0, 0, -1});
+        }
+        lastObservation = it->second;
+        lastUsable = true;
       }
-      if (cat != Category::Collision) continue;
-      const Observation& ob = observations_[it->second];
+      if (!lastUsable) continue;
+      const Observation& ob = observations_[lastObservation];
+      if (ob.category != Category::Collision) continue;
       const glm::vec3 nb = ToGlm(pt.m_normalWorldOnB);  // from b towards a
-      tagged.push_back({it->second,
+      tagged.push_back({lastObservation,
                         {(ToGlm(pt.getPositionWorldOnA()) + ToGlm(pt.getPositionWorldOnB())) * 0.5f,
                          ob.a == ca ? nb : -nb, float(pt.getDistance())}});
     }
