@@ -152,29 +152,28 @@ TEST_F(CraneRig, HookAndCabTrailTheirPointsByOneStep) {
 }
 
 TEST_F(CraneRig, RopeButtonsHeldTogetherGiveTheLastPressedAndReleaseSeparately) {
+  // D / U press "hook up" (the Down handlers) / "hook down" (the Up handlers); d / u release them.
   struct Case {
-    const char* name;
-    std::vector<void (CranController::*)()> calls;
+    const char* calls;
     int expect;
   };
-  using C = CranController;
   const Case cases[] = {
-      {"downPressed", {&C::DownPointerDown}, 1},
-      {"upPressed", {&C::UpPointerDown}, -1},
-      {"downThenUp", {&C::DownPointerDown, &C::UpPointerDown}, -1},
-      {"upThenDown", {&C::UpPointerDown, &C::DownPointerDown}, 1},
-      {"bothThenUpReleased", {&C::DownPointerDown, &C::UpPointerDown, &C::UpPointerUp}, 1},
-      {"bothThenDownReleased", {&C::DownPointerDown, &C::UpPointerDown, &C::DownPointerUp}, -1},
-      {"bothReleased", {&C::DownPointerDown, &C::UpPointerDown, &C::DownPointerUp, &C::UpPointerUp}, 0},
-      {"releaseOfTheOtherLeavesIt", {&C::DownPointerDown, &C::UpPointerUp}, 1},
-      {"repeatedUpHarmless", {&C::UpPointerDown, &C::UpPointerUp, &C::UpPointerUp}, 0},
+      {"D", 1},    {"U", -1},   {"DU", -1},
+      {"UD", 1},   {"DUu", 1},              // releasing one leaves the other's command
+      {"DUd", -1}, {"DUdu", 0}, {"Du", 1},  // a release of the other button leaves it
+      {"Uuu", 0},  {"DDd", 0},
   };
   Begin();
   for (const Case& c : cases) {
     crane->DownPointerUp();
     crane->UpPointerUp();
-    for (auto call : c.calls) (crane->*call)();
-    EXPECT_EQ(crane->DownUpStat, c.expect) << c.name;
+    for (const char* k = c.calls; *k; ++k) {
+      if (*k == 'D') crane->DownPointerDown();
+      if (*k == 'd') crane->DownPointerUp();
+      if (*k == 'U') crane->UpPointerDown();
+      if (*k == 'u') crane->UpPointerUp();
+    }
+    EXPECT_EQ(crane->DownUpStat, c.expect) << c.calls;
   }
 }
 

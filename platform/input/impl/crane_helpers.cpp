@@ -252,7 +252,8 @@ HelperKind::Maker ReadRope(std::string_view text, HelperKind::Problems& problems
   } else if (const Json& u = j["until"]; !u.is_object() || u.size() != 1) {
     problems.push_back({"until", std::string(kUntil) + ", found " + u.dump()});
   } else {
-    const auto& [key, value] = *u.items().begin();
+    const std::string key = u.begin().key();
+    const Json& value = u.begin().value();
     if (key == "holds" || key == "released") {
       s.until = key == "holds" ? RopeSpec::Until::Holds : RopeSpec::Until::Released;
       if (value.is_string() && !value.get<std::string>().empty())
