@@ -464,6 +464,8 @@ std::vector<RayHit> RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxD
                                int layerMask = kDefaultRaycastLayers, bool hitTriggers = true);
 void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
 void IgnoreLayerCollision(int a, int b, bool ignore = true);
+/// Puts every collider on `root` and below it (inactive ones included) on `layer` (0..31).
+void SetLayer(Object& root, int layer);
 
 }  // namespace bw::physics
 

@@ -310,5 +310,12 @@ void IgnoreCollision(Collider& a, Collider& b, bool ignore) {
 void IgnoreLayerCollision(int a, int b, bool ignore) {
   PhysicsWorld::Of(World::Current()).IgnoreLayerCollision(a, b, ignore);
 }
+void SetLayer(Object& root, int layer) {
+  if (layer < 0 || layer >= kLayerCount) {
+    log::Line("SetLayer: layer must be 0 to 31, got " + std::to_string(layer) + " for '" + root.Path() + "'");
+    return;
+  }
+  for (Collider* c : root.GetComponentsInChildren<Collider>(true)) c->layer = layer;
+}
 
 }  // namespace bw::physics

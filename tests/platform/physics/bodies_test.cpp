@@ -134,7 +134,7 @@ TEST_F(Bodies, LayerMatrixAndIgnoredPairsPassThrough) {
     Object& crate = w.CreateObject("Crate");
     crate.SetPosition({0, 1, 0});
     auto& crateBox = crate.AddComponent<physics::BoxCollider>();
-    crateBox.layer = 8;
+    physics::SetLayer(crate, 8);
     crate.AddComponent<Rigidbody>();
     auto& log = crate.AddComponent<test::ContactLog>();
     log.out = &seen;
