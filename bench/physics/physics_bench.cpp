@@ -77,7 +77,7 @@ physics::ParticleSystem& Pour(World& w, glm::vec3 at) {
   o.SetPosition(at);
   o.SetEulerAngles({90, 0, 0});
   auto& ps = o.AddComponent<physics::ParticleSystem>();
-  ps.rate = 120;
+  ps.rate = 300;  // keeps the pour at its cap
   ps.lifetime = 4;
   ps.lifetimeLoss = 0.25f;  // a grain lives through a few bounces
   ps.bounce = 0.3f;
