@@ -12,6 +12,8 @@ namespace bw::physics::detail {
 namespace {
 
 constexpr float kDt = World::kFixedDelta;
+// A kinematic body moved further than this in one step (100 m/s) was placed, not driven.
+constexpr float kTeleportDistance = 2.0f;
 // Unity-like surface friction; Bullet multiplies the two sides' values (0.6 × 0.6 = 0.36).
 constexpr float kFriction = 0.6f;
 
@@ -691,8 +693,16 @@ void WorldImpl::SyncBodies() {
     const glm::vec3 p = o.position();
     const glm::quat q = o.rotation();
     if (b.kind == Kind::Kinematic) {
-      // The simulation turns the move into a velocity, so the body pushes what it meets.
-      b.motion.target = b.Frame(p, q);
+      // The simulation turns the move into a velocity, so the body pushes what it meets. A jump
+      // of more than kTeleportDistance in one step is a placement, not a motion: it pushes nothing.
+      const btTransform t = b.Frame(p, q);
+      if (t.getOrigin().distance2(body.getWorldTransform().getOrigin()) >
+          kTeleportDistance * kTeleportDistance) {
+        body.setWorldTransform(t);
+        body.setInterpolationWorldTransform(t);
+        dynamics_->updateSingleAabb(&body);
+      }
+      b.motion.target = t;
       b.lastPos = p;
       b.lastRot = q;
     } else {

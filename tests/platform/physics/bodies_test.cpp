@@ -89,7 +89,10 @@ TEST_F(Bodies, KinematicPushesAndSwitchingToDynamicStartsAtRest) {
   }
   EXPECT_GT(crate.position().x, 1.0f);
   auto* rb = pusher.GetComponent<Rigidbody>();
-  EXPECT_NEAR(rb->velocity().x, 2.5f, 0.01f);  // the simulation's view of the move
+  EXPECT_NEAR(rb->velocity().x, 2.5f, 0.01f);                   // the simulation's view of the move
+  pusher.SetPosition(pusher.position() + glm::vec3(0, 10, 0));  // a placement, not a motion
+  Steps(1);
+  EXPECT_NEAR(glm::length(rb->velocity()), 0.0f, 1e-4f);
   rb->isKinematic = false;
   Steps(1);
   EXPECT_NEAR(glm::length(rb->velocity()), 0.0f, 1e-3f);
