@@ -193,11 +193,17 @@ void Scheduler::RunTimed() {
     auto due = [&](const TimedEntry& e) {
       return e.minFrame <= frame && (e.real ? realNow : now) >= e.due - 1e-9;
     };
-    auto mid =
-        std::stable_partition(timed.begin(), timed.end(), [&](const TimedEntry& e) { return !due(e); });
-    if (mid == timed.end()) return;
-    batch.assign(std::make_move_iterator(mid), std::make_move_iterator(timed.end()));
-    timed.erase(mid, timed.end());
+    // Move the due entries out and close the gaps in place, keeping the order: no allocation
+    // in a steady frame (stable_partition takes a buffer on every call).
+    size_t kept = 0;
+    for (size_t i = 0; i < timed.size(); ++i) {
+      if (due(timed[i]))
+        batch.push_back(std::move(timed[i]));
+      else if (kept++ != i)
+        timed[kept - 1] = std::move(timed[i]);
+    }
+    timed.erase(timed.begin() + static_cast<std::ptrdiff_t>(kept), timed.end());
+    if (batch.empty()) return;
     std::sort(batch.begin(), batch.end(), [](const TimedEntry& a, const TimedEntry& b) {
       return a.due != b.due ? a.due < b.due : a.seq < b.seq;
     });
