@@ -253,6 +253,7 @@ class Object final : public Identity {
   bool static_ = false;
   bool destroyRequested_ = false;
   bool survivor_ = false;
+  bool removed_ = false;  // destroyed root awaiting removal from its root list
   Object* parent_ = nullptr;
   std::vector<Object*> children_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -179,6 +179,7 @@ class World {
   void RunHooks(Phase phase);
   void RunDestructionPoint();
   void DestroyNow(Object& o);
+  void FlushGraveyard();
   void DestroyComponentNow(Component& c);
   void MarkDestroyRequested(Object& o);
   void SwitchScene();
@@ -189,6 +190,9 @@ class World {
   std::vector<std::unique_ptr<Scene>> scenes_;
   std::vector<Object*> survivors_;
   std::unordered_map<const Object*, std::unique_ptr<Object>> owned_;
+  // Destroyed objects wait here until the end of the destruction point, so that root lists
+  // are compacted once instead of erased from per object (which is quadratic).
+  std::vector<std::unique_ptr<Object>> graveyard_;
   std::unordered_set<std::string> tags_;
   SceneBuilder sceneBuilder_;
   std::optional<SceneLoadRequest> pendingLoad_;

@@ -23,6 +23,7 @@ World::~World() {
   std::vector<Object*> survivors = survivors_;
   for (Object* o : survivors) DestroyNow(*o);
   survivors_.clear();
+  graveyard_.clear();
   scheduler_.reset();
   hooks_.clear();
   while (!serviceOrder_.empty()) {
@@ -301,7 +302,10 @@ void World::DestroyNow(Object& root) {
   for (Object* x : order)
     for (size_t i = 0; i < x->components_.size(); ++i) DestroyComponentNow(*x->components_[i]);
   if (!owned_.count(&root)) return;
-  DetachFromParentOrScene(root);
+  if (root.parent_)
+    DetachFromParentOrScene(root);
+  else
+    root.removed_ = true;
   // Children created under the subtree by those callbacks go too.
   std::vector<Object*> all;
   stack = {&root};
@@ -316,15 +320,27 @@ void World::DestroyNow(Object& root) {
       if (c->awoken_ && c->enabledState_) Disable(*c);
     x->components_.clear();
   }
-  for (Object* x : all) owned_.erase(x);
+  for (Object* x : all) {
+    auto it = owned_.find(x);
+    graveyard_.push_back(std::move(it->second));
+    owned_.erase(it);
+  }
   dispatchDirty_ = true;
+}
+
+void World::FlushGraveyard() {
+  if (graveyard_.empty()) return;
+  auto removed = [](const Object* o) { return o->removed_; };
+  for (auto& s : scenes_) std::erase_if(s->roots, removed);
+  std::erase_if(survivors_, removed);
+  graveyard_.clear();
 }
 
 void World::RunDestructionPoint() {
   for (int round = 0; round < 100 && !destroyRequests_.empty(); ++round) {
     std::vector<DestroyRequest> due, later;
     for (auto& r : destroyRequests_) (gameTime_ >= r.due - 1e-9 ? due : later).push_back(r);
-    if (due.empty()) return;
+    if (due.empty()) break;
     destroyRequests_ = std::move(later);
     for (const DestroyRequest& r : due) {
       Identity* target = detail::Resolve(r.target);
@@ -340,6 +356,7 @@ void World::RunDestructionPoint() {
       }
     }
   }
+  FlushGraveyard();
 }
 
 void World::UnloadScenes() {
@@ -348,6 +365,7 @@ void World::UnloadScenes() {
     for (Object* o : roots)
       if (owned_.count(o)) DestroyNow(*o);
   }
+  FlushGraveyard();
   scenes_.clear();
   // Survivors keep no pointer to a scene; anything else still owned was in those scenes.
   dispatchDirty_ = true;

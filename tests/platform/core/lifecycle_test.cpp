@@ -262,3 +262,28 @@ TEST_F(Lifecycle, SurvivorsOutliveSceneUnload) {
 
 }  // namespace
 }  // namespace bw
+
+namespace bw {
+namespace {
+TEST_F(Lifecycle, ManyRootsDestroyedAtOnceLeaveTheOthersInOrder) {
+  std::vector<Ref<Object>> roots;
+  for (int i = 0; i < 200; ++i) roots.push_back(&world.CreateObject("R" + std::to_string(i)));
+  for (int i = 0; i < 200; i += 2) world.Destroy(roots[i].Get());
+  // A destroy callback that searches the scene while other roots are being removed.
+  auto& probe = roots[1]->AddComponent<Probe>();
+  probe.onUpdate = [&](Probe&) { world.Destroy(roots[1].Get()); };
+  Frames(1);
+  std::vector<std::string> names;
+  world.VisitAll([&](Object& o) {
+    names.push_back(o.name());
+    return true;
+  });
+  ASSERT_EQ(names.size(), 99u);
+  EXPECT_EQ(names.front(), "R3");
+  EXPECT_EQ(names.back(), "R199");
+  for (size_t i = 1; i < names.size(); ++i) EXPECT_EQ(names[i], "R" + std::to_string(3 + 2 * i));
+  EXPECT_EQ(world.Find("R4"), nullptr);
+  EXPECT_EQ(world.Find("R5")->name(), "R5");
+}
+}  // namespace
+}  // namespace bw
