@@ -1,0 +1,39 @@
+#pragma once
+// The crane hook. A load (tagged "PickAble", with a box collider) that touches the hook is
+// taken up and hangs under it; when the hook then reaches a placing spot (named "Position",
+// its first child the exact pose), the load is set down there in a 1-second glide and the
+// level's progress bar counts one placed part. Each pick-up pauses the hook's crane for
+// 0.7 s, when that crane is set and active.
+#include "machines/CranController.h"
+#include "platform/core/engine.h"
+
+namespace bw::game {
+
+class Hook : public Component {
+  BW_CLASS(Hook)
+ public:
+  // ---- configured -----------------------------------------------------------------------
+  Ref<Object> pickObjectPos;         ///< the point under the hook where a load hangs
+  Ref<CranController> towerCrane;    ///< the crane paused during a pick-up; may be unset
+  Ref<Object> secondPlacingObjects;  ///< the parts of the level's second placing task
+
+  // ---- working state --------------------------------------------------------------------
+  /// A load hangs on the hook. Also cleared by the parts placing after an animated group.
+  bool isPick = false;
+  Ref<Object> placingObject;  ///< the load carried now, or carried last
+
+  static constexpr float kPickPauseSec = 0.7f;  ///< the crane stands still after a pick-up
+  static constexpr float kPickGlideSec = 0.5f;  ///< the load glides under the hook
+  static constexpr float kSetDownSec = 1.0f;    ///< the load glides into its pose on the spot
+
+  void OnTriggerEnter(physics::Collider& other) override;
+  /// The level's second placing task: "Place modules now" with the briefing, and its parts
+  /// shown. Bound to a scene event (a button) in the level.
+  void SecondTaskAbjects();
+
+ private:
+  void PickUp(Object& load);
+  void SetDown(Object& spot);
+};
+
+}  // namespace bw::game

@@ -1,0 +1,226 @@
+// The crane hook: pick-up, carry, set-down glide and count, the crane's pause, and contacts
+// that must do nothing.
+#include "machines/Hook.h"
+
+#include <gtest/gtest.h>
+
+#include "crane_rig.h"
+#include "flow/MissionAI.h"
+#include "flow/ProgressBar.h"
+#include "platform/physics/physics.h"
+
+namespace bw::game {
+namespace {
+
+class HookTest : public test::CraneRig {
+ protected:
+  HookTest() {
+    world.DeclareTag("PickAble");
+    hook->AddComponent<physics::Rigidbody>().isKinematic = true;
+    auto& sphere = hook->AddComponent<physics::SphereCollider>();
+    sphere.isTrigger = true;
+    sphere.radius = 0.6f;
+    pickPos = &world.CreateObject("PickPos", hook);
+    pickPos->SetLocalPosition({0.0f, -1.0f, 0.0f});
+    h = &hook->AddComponent<Hook>();
+    h->pickObjectPos = pickPos;
+    h->towerCrane = crane;
+    Object& level = world.CreateObject("Level");
+    bar = &level.AddComponent<ProgressBar>();
+    bar->totalObjects = 10;
+  }
+  Object& Load(const std::string& name, glm::vec3 at) {
+    Object& o = world.CreateObject(name);
+    o.SetTag("PickAble");
+    o.SetPosition(at);
+    o.SetLocalScale(glm::vec3(0.8f));  // the set-down brings it back to 1
+    o.AddComponent<physics::BoxCollider>().size = {2.0f, 0.2f, 2.0f};
+    return o;
+  }
+  Object& Spot(const std::string& parent, glm::vec3 at, glm::vec3 poseEuler) {
+    Object& holder = world.CreateObject(parent);
+    Object& spot = world.CreateObject("Position", &holder);
+    spot.SetPosition(at);
+    auto& box = spot.AddComponent<physics::BoxCollider>();
+    box.isTrigger = true;
+    box.size = glm::vec3(3.0f);
+    Object& pose = world.CreateObject("Pose", &spot);
+    pose.SetEulerAngles(poseEuler);
+    world.CreateObject("Highlight", &spot);
+    return spot;
+  }
+  void Touch(Object& o) { h->OnTriggerEnter(*o.GetComponent<physics::Collider>()); }
+
+  Object* pickPos;
+  Hook* h;
+  ProgressBar* bar;
+};
+
+TEST_F(HookTest, APickUpTakesTheLoadUnderTheHookAndPausesTheCrane) {
+  Begin();
+  Object& load = Load("Panel", hook->position() + glm::vec3(0.3f, -0.5f, 0.2f));
+  Ref<Object> loadRef = &load;
+  Touch(load);
+  EXPECT_TRUE(h->isPick);
+  EXPECT_EQ(h->placingObject.Get(), &load);
+  EXPECT_EQ(load.tag(), "Untagged");
+  EXPECT_EQ(load.parent(), hook);
+  EXPECT_FALSE(load.GetComponent<physics::BoxCollider>()->enabled());
+  EXPECT_TRUE(crane->stop);
+  const glm::vec3 under = pickPos->position();
+  RunFor(0.5);
+  EXPECT_LT(glm::distance(load.position(), under), 1e-4f) << "glided under the hook in 0.5 s";
+  EXPECT_TRUE(crane->stop);
+  RunFor(0.25);
+  EXPECT_FALSE(crane->stop) << "the pause is over after 0.7 s";
+  crane->StateRotatPart = +1;
+  Steps(5);
+  EXPECT_LT(glm::distance(load.position(), pickPos->position()), 1e-4f) << "it moves with the hook now";
+}
+
+TEST_F(HookTest, OnlyItsOwnRunningCraneIsPaused) {
+  struct Case {
+    const char* name;
+    bool linked, active, enabled;
+    bool paused;
+  };
+  const Case cases[] = {
+      {"linkedAndRunning", true, true, true, true},
+      {"linkedButSwitchedOff", true, false, true, false},
+      {"linkedButDisabled", true, true, false, false},
+      {"notLinked", false, true, true, false},
+  };
+  Begin();
+  for (const Case& c : cases) {
+    crane->stop = false;
+    h->isPick = false;
+    h->towerCrane = c.linked ? crane : nullptr;
+    crane->GetObject().SetActive(c.active);
+    crane->SetEnabled(c.enabled);
+    Object& load = Load(std::string("Panel_") + c.name, {0.0f, 0.0f, 0.0f});
+    Touch(load);
+    EXPECT_TRUE(h->isPick) << c.name << ": the load is taken either way";
+    EXPECT_EQ(crane->stop, c.paused) << c.name;
+    EXPECT_FALSE(logs.Contains("NullReference")) << c.name;
+    crane->GetObject().SetActive(true);
+    crane->SetEnabled(true);
+  }
+}
+
+TEST_F(HookTest, ThePauseEndsEvenWhenTheHookIsSwitchedOffMeanwhile) {
+  Begin();
+  Touch(Load("Panel", hook->position()));
+  hook->SetActive(false);
+  RunFor(0.72);
+  EXPECT_FALSE(crane->stop);
+  crane->StateRotatPart = 1;
+  Steps(2);
+  EXPECT_NEAR(SlewDeg(), 0.8f, 1e-4f);
+}
+
+TEST_F(HookTest, SetDownGlidesIntoThePoseAndCountsOnePartWhenItLands) {
+  Begin();
+  Object& load = Load("Panel", hook->position());
+  Object& spot = Spot("Spot_0", {5.0f, 3.0f, 20.0f}, {0.0f, 90.0f, 0.0f});
+  Ref<Object> spotRef = &spot;
+  const glm::vec3 target = spot.GetChild(0)->position();
+  Touch(load);
+  RunFor(0.8);
+  Touch(spot);
+  EXPECT_FALSE(h->isPick);
+  EXPECT_EQ(load.parent(), nullptr) << "detached at once";
+  EXPECT_NE(spotRef.Get(), nullptr) << "the spot is removed at the end of the frame";
+  Frames(1);
+  EXPECT_EQ(spotRef.Get(), nullptr);
+  RunFor(1.0 - 2.0 / 60);
+  EXPECT_EQ(bar->currCount, 0) << "counted only when the glide ends";
+  RunFor(2.0 / 60 + 1e-6);
+  EXPECT_EQ(bar->currCount, 1);
+  EXPECT_LT(glm::distance(load.position(), target), 1e-4f);
+  EXPECT_LT(glm::distance(load.localScale(), glm::vec3(1.0f)), 1e-5f);
+  EXPECT_NEAR(load.eulerAngles().y, 90.0f, 1e-3f);
+  EXPECT_TRUE(logs.Contains("Hook: placed 'Panel', 1 of 10"));
+}
+
+TEST_F(HookTest, ContactsThatMatchNoRuleChangeNothing) {
+  Begin();
+  // Away from the hook: only the contacts this test makes happen.
+  Object& carried = Load("Carried", {50.0f, 0.0f, 50.0f});
+  Object& other = Load("Other", {-50.0f, 0.0f, 50.0f});
+  Object& spot = Spot("Spot_0", {5.0f, 3.0f, 20.0f}, {});
+  Ref<Object> spotRef = &spot;
+
+  Touch(spot);  // an empty hook passes through a spot
+  Frames(1);
+  EXPECT_NE(spotRef.Get(), nullptr) << "an empty hook leaves the spot";
+
+  Touch(carried);
+  Touch(other);  // a second load touching a loaded hook
+  EXPECT_EQ(other.tag(), "PickAble");
+  EXPECT_EQ(other.parent(), nullptr);
+  EXPECT_EQ(h->placingObject.Get(), &carried);
+
+  Touch(spot);
+  Touch(spot);  // the same spot again in the same step: used up already
+  RunFor(1.1);
+  EXPECT_EQ(bar->currCount, 1);
+
+  h->OnTriggerEnter(*carried.GetComponent<physics::Collider>());  // a placed part touched again
+  EXPECT_FALSE(h->isPick);
+  EXPECT_EQ(carried.parent(), nullptr);
+}
+
+TEST_F(HookTest, TheCraneLowersOntoALoadCarriesItAndSetsItDownThroughRealContacts) {
+  // Hook over (0, _, 20); the load on the ground under it, a spot 10 m further out.
+  Object& load = Load("Panel", {0.0f, 0.1f, 20.0f});
+  Object& spot = Spot("Spot_0", {0.0f, 3.0f, 30.0f}, {});
+  Ref<Object> spotRef = &spot;
+  Begin();
+  crane->UpPointerDown();  // hook down
+  for (int i = 0; i < 400 && !h->isPick; ++i) Steps(1);
+  crane->UpPointerUp();
+  ASSERT_TRUE(h->isPick) << "the hook reached the load";
+  EXPECT_TRUE(crane->stop);
+  EXPECT_EQ(load.parent(), hook);
+  crane->DownPointerDown();  // hook up, to 8 m
+  for (int i = 0; i < 400 && hook->position().y < 8.0f; ++i) Steps(1);
+  crane->DownPointerUp();
+  crane->StateScroll = +1;
+  for (int i = 0; i < 400 && trolley->localPosition().z < 30.0f; ++i) Steps(1);
+  crane->StateScroll = 0;
+  crane->UpPointerDown();
+  for (int i = 0; i < 400 && h->isPick; ++i) Steps(1);
+  crane->UpPointerUp();
+  EXPECT_FALSE(h->isPick) << "the spot took the load";
+  RunFor(1.1);
+  EXPECT_EQ(spotRef.Get(), nullptr);
+  EXPECT_EQ(bar->currCount, 1);
+  EXPECT_LT(glm::distance(load.position(), glm::vec3(0.0f, 3.0f, 30.0f)), 1e-3f);
+}
+
+TEST_F(HookTest, SecondTaskShowsItsPartsWithTheBriefing) {
+  Object& level = world.CreateObject("MissionRoot");
+  auto& mission = level.AddComponent<MissionAI>();
+  Object& panel = world.CreateObject("missionPanel", &level);
+  Object& child = world.CreateObject("panelChild", &panel);
+  child.SetLocalPosition({0.0f, MissionAI::kHiddenY, 0.0f});
+  auto& story = world.CreateObject("txtStory", &child).AddComponent<ui::Text>();
+  panel.SetActive(false);
+  mission.missionPanel = &panel;
+  mission.panelChild = &child;
+  mission.txtStory = &story;
+  Object& modules = world.CreateObject("Modules");
+  modules.SetActive(false);
+  h->secondPlacingObjects = &modules;
+  Begin();
+  RunFor(1);
+  mission.HideBriefening();
+  RunFor(1);
+  h->SecondTaskAbjects();
+  EXPECT_EQ(story.text, "Place modules now");
+  EXPECT_TRUE(panel.activeSelf());
+  EXPECT_TRUE(modules.activeSelf());
+}
+
+}  // namespace
+}  // namespace bw::game
