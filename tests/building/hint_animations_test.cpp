@@ -117,11 +117,14 @@ TEST_F(HintTest, PulseAndBobFollowTheirChains) {
       ASSERT_TRUE(y >= lastY || y == 0.0f) << "frame " << frame << " y " << y;
       lastY = y;
     }
-    if (r.scale >= 0) EXPECT_FLOAT_EQ(area.localScale().x, r.scale) << "frame " << r.frame;
-    if (r.y >= 0)
+    if (r.scale >= 0) {
+      EXPECT_FLOAT_EQ(area.localScale().x, r.scale) << "frame " << r.frame;
+    }
+    if (r.y >= 0) {
       EXPECT_FLOAT_EQ(bob.localPosition().y, r.y) << "frame " << r.frame;
-    else if (r.scale < 0)
+    } else if (r.scale < 0) {
       EXPECT_TRUE(bob.localPosition().y > 0.0f && bob.localPosition().y < 0.44f) << "frame " << r.frame;
+    }
   }
 }
 
