@@ -170,3 +170,20 @@ TEST_F(TruckLevel, LevelFourHandsOverToTheCraneOneAndAHalfSecondsLater) {
 
 }  // namespace
 }  // namespace bw::game
+
+namespace bw::game {
+namespace {
+
+TEST_F(TruckLevel, AZoneReportedTwiceInOneStepHandsOverOnce) {
+  Build(4);
+  auto* box = zone->GetComponent<physics::Collider>();
+  trailer->OnTriggerEnter(*box);  // as the cab's and the bed's colliders would, in one step
+  trailer->OnTriggerEnter(*box);
+  EXPECT_EQ(logs.Count("GameManager: fadAnimation is not set"), 1) << "one fade asked for";
+  RunFor(2);
+  EXPECT_EQ(logs.Count("Briefing: Pick base parts and place on highlighted area"), 1);
+  EXPECT_FALSE(truck->activeSelf());
+}
+
+}  // namespace
+}  // namespace bw::game
