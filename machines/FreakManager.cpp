@@ -5,19 +5,15 @@
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 
-// The excavator's class lands in its own file pair; until a build has it, the excavator link
-// is left out and only the crane is served.
-#if __has_include("machines/ExcavatorControl.h")
-#include "machines/ExcavatorControl.h"
-#define BW_FREAK_HAS_EXCAVATOR 1
-#endif
+// TODO: the excavator's class (machines/ExcavatorControl.h) is not in the tree yet. When it
+// lands: include it, declare the "excavator" field in Describe, and write its four commands in
+// Update (StateBody, StateLBow, StateArm, StateHand from "ExcvatorHor", "ExcvatorVer",
+// "ArmHandVer", "ArmHandHor"). A conditional include is no way round: compiler caches keep the
+// object built without the header after it appears.
 
 namespace bw::game {
 
 void FreakManager::Describe(reflect::ClassBuilder<FreakManager>& c) {
-#ifdef BW_FREAK_HAS_EXCAVATOR
-  c.Field("excavator", &FreakManager::excavator);
-#endif
   c.Field("Crane", &FreakManager::Crane);
 }
 BW_REGISTER(FreakManager)
@@ -30,23 +26,12 @@ int FreakManager::AxisCommand(float v) {
 }
 
 void FreakManager::Start() {
-  bool any = Crane.Get() != nullptr;
-#ifdef BW_FREAK_HAS_EXCAVATOR
-  any = any || excavator.Get() != nullptr;
-#endif
-  if (!any) log::Line("FreakManager on '" + GetObject().Path() + "': neither excavator nor Crane is set");
+  if (!Crane.Get())
+    log::Line("FreakManager on '" + GetObject().Path() + "': neither excavator nor Crane is set");
 }
 
 void FreakManager::Update() {
   // Excavator first, then the crane; an unset (or destroyed) link is skipped on its own.
-#ifdef BW_FREAK_HAS_EXCAVATOR
-  if (ExcavatorControl* e = excavator.Get()) {
-    e->StateBody = AxisCommand(input::GetAxis("ExcvatorHor"));
-    e->StateLBow = AxisCommand(input::GetAxis("ExcvatorVer"));
-    e->StateArm = AxisCommand(input::GetAxis("ArmHandVer"));
-    e->StateHand = AxisCommand(input::GetAxis("ArmHandHor"));
-  }
-#endif
   if (CranController* c = Crane.Get()) {
     c->StateRotatPart = AxisCommand(input::GetAxis("SCranRotateHor"));
     c->StateScroll = AxisCommand(input::GetAxis("SCranRotateVer"));
