@@ -16,7 +16,9 @@ class ExcavatorControl;  // machines/ExcavatorControl.h: the excavator's four jo
 class FreakManager : public Component {
   BW_CLASS(FreakManager)
  public:
-  Ref<ExcavatorControl> excavator;  ///< receives StateBody, StateLBow, StateArm, StateHand; may be unset
+  /// Receives StateBody, StateLBow, StateArm, StateHand; may be unset. Not yet read or written:
+  /// it is wired when the excavator's class is in the tree (see FreakManager.cpp).
+  Ref<ExcavatorControl> excavator;
   Ref<CranController> Crane;        ///< receives StateRotatPart, StateScroll; may be unset
 
   /// An axis value as a machine command: at or beyond +0.5 gives +1, at or beyond -0.5 gives
