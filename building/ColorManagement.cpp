@@ -44,15 +44,14 @@ void ColorManagement::PrepareSurfaces() {
     log::Line("ColorManagement: mat is not set; nothing can be painted");
     return;
   }
-  // The level is the nearest ancestor holding the level's progress bar (the
-  // level root); the whole hierarchy when there is none. Inactive parts are
-  // included: a wall shown later is painted too.
+  // The level is the nearest ancestor holding the level's progress bar (the level root); the whole hierarchy
+  // when there is none. Inactive parts are included: a wall shown later is painted too.
   Object* level = &GetObject().root();
   if (ProgressBar* bar = GetObject().GetComponentInParent<ProgressBar>(true)) level = &bar->GetObject();
   for (render::MeshRenderer* r : level->GetComponentsInChildren<render::MeshRenderer>(true)) {
     if (r->HasOwnMaterial() || r->sharedMaterial() != shared) continue;
-    r->material();  // the first read gives the renderer its own copy: the paint
-                    // stays in this level
+    // The first read gives the renderer its own copy: the paint stays in this level.
+    r->material();
     surfaces_.emplace_back(r);
   }
   if (surfaces_.empty())
@@ -108,9 +107,7 @@ void ColorManagement::Final() {
   if (ProgressBar* bar = GetWorld().FindObjectOfType<ProgressBar>())
     bar->Progress(100);
   else
-    log::Line(
-        "ColorManagement: no ProgressBar in the scene; the painting is "
-        "not counted");
+    log::Line("ColorManagement: no ProgressBar in the scene; the painting is not counted");
   SetActive(btnDone, false, "btnDone");
 }
 

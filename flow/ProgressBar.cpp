@@ -27,8 +27,7 @@ BW_REGISTER(ProgressBar)
 
 namespace {
 
-// Levels whose bar visibility and item total are fixed; every other level keeps
-// its scene's.
+// Levels whose bar visibility and item total are fixed; every other level keeps its scene's.
 struct LevelBar {
   int level;
   bool visible;
@@ -80,20 +79,17 @@ void ProgressBar::SetLabel(const std::string& text) {
 void ProgressBar::Progress(int completeValue) {
   currCount += 1;
   if (totalObjects <= 0) {
-    // Dividing by a missing total would give infinity and end the level at its
-    // first item.
+    // Dividing by a missing total would give infinity and end the level at its first item.
     log::Line("ProgressBar: item " + text::Str(currCount) + " counted in level " + text::Str(level_) +
               ", but totalObjects is " + text::Str(totalObjects) + "; the bar does not complete the level");
     return;
   }
-  // Single precision, count times 100 first: 1 of 12 reads "8.333333" and 12 of
-  // 12 is exactly 100.
+  // Single precision, count times 100 first: 1 of 12 reads "8.333333" and 12 of 12 is exactly 100.
   percentage = static_cast<float>(currCount) * 100.0f / static_cast<float>(totalObjects);
   completeValue_ = completeValue;
   SetLabel(text::Str(percentage));
 
-  // One fill tween at a time: the new one starts from the fill shown now, so it
-  // never goes back.
+  // One fill tween at a time: the new one starts from the fill shown now, so it never goes back.
   fill_.Kill();
   ui::Image* image = fillImage.Get();
   if (!image) {
@@ -119,15 +115,12 @@ void ProgressBar::UpdateStep() {
     if (ColorManagement* painting = GetWorld().FindObjectOfType<ColorManagement>())
       painting->Done();
     else
-      log::Line(
-          "ProgressBar: no ColorManagement in level 7; the painting "
-          "cannot start");
+      log::Line("ProgressBar: no ColorManagement in level 7; the painting cannot start");
   }
   if (percentage < static_cast<float>(completeValue_) || finished_) return;
   finished_ = true;
   if (level_ == 10) {
-    // The final level ends on the maker's credits; no level-complete panel
-    // follows.
+    // The final level ends on the maker's credits; no level-complete panel follows.
     log::Line("ProgressBar: level 10 is finished; the credits take over");
     if (Object* credits = quilloCredits.Get())
       credits->SetActive(true);
@@ -146,9 +139,7 @@ void ProgressBar::WaitInComplete() {
   if (GameManager* manager = GetWorld().FindObjectOfType<GameManager>())
     manager->LevelComplete();
   else
-    log::Line(
-        "ProgressBar: no GameManager in the scene; the level cannot be "
-        "completed");
+    log::Line("ProgressBar: no GameManager in the scene; the level cannot be completed");
 }
 
 }  // namespace bw::game
