@@ -34,13 +34,13 @@ AudioDevice::~AudioDevice() {
 namespace {
 // A WAV file as mono floats at the mixer's rate, converted by SDL. Empty when unreadable.
 std::vector<float> DecodeWav(const std::string& file) {
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec wav{};
   Uint8* data = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV(file.c_str(), &spec, &data, &length)) return {};
+  if (!SDL_LoadWAV(file.c_str(), &wav, &data, &length)) return {};
   SDL_AudioCVT cvt{};
   std::vector<float> out;
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1, kSampleRate) >= 0) {
+  if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_F32SYS, 1, kSampleRate) >= 0) {
     std::vector<Uint8> buf(static_cast<size_t>(length) * static_cast<size_t>(std::max(cvt.len_mult, 1)));
     std::memcpy(buf.data(), data, length);
     cvt.buf = buf.data();

@@ -62,7 +62,7 @@ std::optional<std::string> Text(const Json& j, const char* member, HelperKind::P
 
 // ---- craneOver ----------------------------------------------------------------------------
 
-struct OverSpec {
+struct OverGoal {
   std::string target, crane, trolley;
   std::string slewAxis = "SCranRotateHor", trolleyAxis = "SCranRotateVer";
   float tolerance = 0;
@@ -70,16 +70,16 @@ struct OverSpec {
 
 class OverTask final : public HelperTask {
  public:
-  explicit OverTask(OverSpec spec) : spec_(std::move(spec)) {}
+  explicit OverTask(OverGoal goal) : goal_(std::move(goal)) {}
 
   bool Update(const HelperFrame& f) override {
     if (!started_) {
       started_ = true;
-      crane_ = f.world.Find(spec_.crane);
-      trolley_ = f.world.Find(spec_.trolley);
-      target_ = f.world.Find(spec_.target);
+      crane_ = f.world.Find(goal_.crane);
+      trolley_ = f.world.Find(goal_.trolley);
+      target_ = f.world.Find(goal_.target);
       for (const auto& [ref, path] :
-           {std::pair{&crane_, &spec_.crane}, {&trolley_, &spec_.trolley}, {&target_, &spec_.target}})
+           {std::pair{&crane_, &goal_.crane}, {&trolley_, &goal_.trolley}, {&target_, &goal_.target}})
         if (!ref->Get()) {
           f.say("craneOver: no active object at \"" + *path + "\"");
           return true;
@@ -89,34 +89,34 @@ class OverTask final : public HelperTask {
     Object* trolley = trolley_.Get();
     Object* target = target_.Get();
     if (!crane || !trolley || !target) {
-      f.say("craneOver: \"" + (target ? spec_.crane : spec_.target) + "\" is gone");
+      f.say("craneOver: \"" + (target ? goal_.crane : goal_.target) + "\" is gone");
       Stop(f);
       return true;
     }
     const CraneOverCommand c =
-        CraneOver(crane->position(), trolley->position(), target->position(), spec_.tolerance);
-    SetAxis(spec_.slewAxis, static_cast<float>(c.slew));
-    SetAxis(spec_.trolleyAxis, static_cast<float>(c.trolley));
+        CraneOver(crane->position(), trolley->position(), target->position(), goal_.tolerance);
+    SetAxis(goal_.slewAxis, static_cast<float>(c.slew));
+    SetAxis(goal_.trolleyAxis, static_cast<float>(c.trolley));
     if (!c.over) return false;
     const glm::vec3 off = trolley->position() - target->position();
-    f.say("craneOver: over " + spec_.target + " at " + Seconds(f.now) + " s (" +
+    f.say("craneOver: over " + goal_.target + " at " + Seconds(f.now) + " s (" +
           Seconds(std::hypot(off.x, off.z)) + " m off)");
     return true;
   }
   void Stop(const HelperFrame&) override {
-    SetAxis(spec_.slewAxis, 0.0f);
-    SetAxis(spec_.trolleyAxis, 0.0f);
+    SetAxis(goal_.slewAxis, 0.0f);
+    SetAxis(goal_.trolleyAxis, 0.0f);
   }
 
  private:
-  OverSpec spec_;
+  OverGoal goal_;
   bool started_ = false;
   Ref<Object> crane_, trolley_, target_;
 };
 
 HelperKind::Maker ReadOver(std::string_view text, HelperKind::Problems& problems) {
   const Json j = Json::parse(text);
-  OverSpec s;
+  OverGoal s;
   if (auto v = Text(j, "craneOver", problems)) s.target = *v;
   if (auto v = Text(j, "crane", problems)) s.crane = *v;
   if (auto v = Text(j, "trolley", problems)) s.trolley = *v;
@@ -140,7 +140,7 @@ HelperKind::Maker ReadOver(std::string_view text, HelperKind::Problems& problems
 
 // ---- craneRope ----------------------------------------------------------------------------
 
-struct RopeSpec {
+struct RopeGoal {
   std::string button, hook;
   enum class Until { Holds, Released, Above, Below } until = Until::Holds;
   std::string load;  // Holds, Released
@@ -150,26 +150,26 @@ struct RopeSpec {
 
 class RopeTask final : public HelperTask {
  public:
-  explicit RopeTask(RopeSpec spec) : spec_(std::move(spec)) {}
+  explicit RopeTask(RopeGoal goal) : goal_(std::move(goal)) {}
 
   bool Update(const HelperFrame& f) override {
     if (!started_) {
       started_ = true;
-      hook_ = f.world.Find(spec_.hook);
+      hook_ = f.world.Find(goal_.hook);
       if (!hook_.Get()) {
-        f.say("craneRope: no active object at \"" + spec_.hook + "\"");
+        f.say("craneRope: no active object at \"" + goal_.hook + "\"");
         return true;
       }
-      if (!spec_.load.empty()) load_ = f.world.Find(spec_.load);
-      if (!spec_.load.empty() && !load_.Get() && spec_.until == RopeSpec::Until::Holds) {
-        f.say("craneRope: no active object at \"" + spec_.load + "\"");
+      if (!goal_.load.empty()) load_ = f.world.Find(goal_.load);
+      if (!goal_.load.empty() && !load_.Get() && goal_.until == RopeGoal::Until::Holds) {
+        f.say("craneRope: no active object at \"" + goal_.load + "\"");
         return true;
       }
       if (Met()) return Done(f);
       if (!Press(f)) return true;
     }
     if (!hook_.Get()) {
-      f.say("craneRope: the hook \"" + spec_.hook + "\" is gone");
+      f.say("craneRope: the hook \"" + goal_.hook + "\" is gone");
       Stop(f);
       return true;
     }
@@ -180,23 +180,23 @@ class RopeTask final : public HelperTask {
   void Stop(const HelperFrame& f) override {
     if (!pressed_) return;
     pressed_ = false;
-    PointerUp(spec_.pointer, at_);
-    if (f.ui.pointerUp) f.ui.pointerUp(spec_.pointer, at_);
+    PointerUp(goal_.pointer, at_);
+    if (f.ui.pointerUp) f.ui.pointerUp(goal_.pointer, at_);
   }
 
  private:
   bool Met() const {
     Object* hook = hook_.Get();
     Object* load = load_.Get();
-    switch (spec_.until) {
-      case RopeSpec::Until::Holds:
+    switch (goal_.until) {
+      case RopeGoal::Until::Holds:
         return load && load != hook && load->IsChildOf(*hook);
-      case RopeSpec::Until::Released:
+      case RopeGoal::Until::Released:
         return !load || !load->IsChildOf(*hook);
-      case RopeSpec::Until::Above:
-        return hook->position().y >= spec_.height;
-      case RopeSpec::Until::Below:
-        return hook->position().y <= spec_.height;
+      case RopeGoal::Until::Above:
+        return hook->position().y >= goal_.height;
+      case RopeGoal::Until::Below:
+        return hook->position().y <= goal_.height;
     }
     return true;
   }
@@ -205,28 +205,28 @@ class RopeTask final : public HelperTask {
     return true;
   }
   bool Press(const HelperFrame& f) {
-    Object* button = f.world.Find(spec_.button);
+    Object* button = f.world.Find(goal_.button);
     if (!button) {
-      f.say("craneRope: no active object at \"" + spec_.button + "\"");
+      f.say("craneRope: no active object at \"" + goal_.button + "\"");
       return false;
     }
     std::optional<glm::vec4> rect;
     if (f.ui.screenRect) rect = f.ui.screenRect(*button);
     if (!rect || !f.ui.press) {
-      f.say("craneRope: \"" + spec_.button + "\" cannot be pressed here (not a UI element, or no UI)");
+      f.say("craneRope: \"" + goal_.button + "\" cannot be pressed here (not a UI element, or no UI)");
       return false;
     }
     at_ = {rect->x + rect->z * 0.5f, rect->y + rect->w * 0.5f};
-    PointerDown(spec_.pointer, at_);
-    if (!f.ui.press(*button, spec_.pointer)) {
-      PointerUp(spec_.pointer, at_);
+    PointerDown(goal_.pointer, at_);
+    if (!f.ui.press(*button, goal_.pointer)) {
+      PointerUp(goal_.pointer, at_);
       return false;  // the UI said why
     }
     pressed_ = true;
     return true;
   }
 
-  RopeSpec spec_;
+  RopeGoal goal_;
   bool started_ = false, pressed_ = false;
   glm::vec2 at_{0.0f};
   Ref<Object> hook_, load_;
@@ -234,7 +234,7 @@ class RopeTask final : public HelperTask {
 
 HelperKind::Maker ReadRope(std::string_view text, HelperKind::Problems& problems) {
   const Json j = Json::parse(text);
-  RopeSpec s;
+  RopeGoal s;
   if (auto v = Text(j, "craneRope", problems)) s.button = *v;
   if (auto v = Text(j, "hook", problems)) s.hook = *v;
   if (j.contains("pointer")) {
@@ -255,13 +255,13 @@ HelperKind::Maker ReadRope(std::string_view text, HelperKind::Problems& problems
     const std::string key = u.begin().key();
     const Json& value = u.begin().value();
     if (key == "holds" || key == "released") {
-      s.until = key == "holds" ? RopeSpec::Until::Holds : RopeSpec::Until::Released;
+      s.until = key == "holds" ? RopeGoal::Until::Holds : RopeGoal::Until::Released;
       if (value.is_string() && !value.get<std::string>().empty())
         s.load = value.get<std::string>();
       else
         problems.push_back({"until/" + key, "expected the load's object path, found " + value.dump()});
     } else if (key == "above" || key == "below") {
-      s.until = key == "above" ? RopeSpec::Until::Above : RopeSpec::Until::Below;
+      s.until = key == "above" ? RopeGoal::Until::Above : RopeGoal::Until::Below;
       if (value.is_number() && std::isfinite(value.get<double>()))
         s.height = value.get<float>();
       else

@@ -230,20 +230,20 @@ void InputPlayer::UpdateAxesAndDrags(double now) {
   // Drags: one move a frame along the line, the last move onto the end point, up a frame later.
   std::erase_if(drags_, [&](ActiveDrag& d) {
     const InputEvent& e = file_.events[d.event];
-    const DragEvent& spec = std::get<DragEvent>(e.what);
+    const DragEvent& drag = std::get<DragEvent>(e.what);
     if (d.arrived) {
-      pointers_[static_cast<size_t>(spec.pointer)] = d.to;
-      PointerUp(spec.pointer, d.to);
-      if (ui_.pointerUp) ui_.pointerUp(spec.pointer, d.to);
+      pointers_[static_cast<size_t>(drag.pointer)] = d.to;
+      PointerUp(drag.pointer, d.to);
+      if (ui_.pointerUp) ui_.pointerUp(drag.pointer, d.to);
       Release(d.event);
       return true;
     }
     if (now <= d.start + kTimeTolerance) return false;  // the press frame
-    const double u = std::min(1.0, (now - d.start) / spec.seconds);
+    const double u = std::min(1.0, (now - d.start) / drag.seconds);
     const glm::vec2 px = d.from + (d.to - d.from) * static_cast<float>(u);
-    pointers_[static_cast<size_t>(spec.pointer)] = px;
-    PointerMove(spec.pointer, px);
-    if (ui_.pointerMove) ui_.pointerMove(spec.pointer, px);
+    pointers_[static_cast<size_t>(drag.pointer)] = px;
+    PointerMove(drag.pointer, px);
+    if (ui_.pointerMove) ui_.pointerMove(drag.pointer, px);
     d.arrived = u >= 1.0 - kTimeTolerance;
     return false;
   });
@@ -252,16 +252,16 @@ void InputPlayer::UpdateAxesAndDrags(double now) {
 void InputPlayer::UpdateDrive(double now) {
   if (drive_) {
     const InputEvent& e = file_.events[drive_->event];
-    const DriveToEvent& spec = std::get<DriveToEvent>(e.what);
+    const DriveToEvent& drag = std::get<DriveToEvent>(e.what);
     Object* vehicle = drive_->vehicle.Get();
     Object* target = drive_->target.Get();
     bool end = false;
     if (!vehicle) {
-      Say(e, "driveTo: the vehicle \"" + spec.vehicle + "\" is gone");
+      Say(e, "driveTo: the vehicle \"" + drag.vehicle + "\" is gone");
       end = true;
     } else if (e.timeoutSec && now - drive_->start >= *e.timeoutSec - kTimeTolerance) {
-      Say(e, "driveTo: gave up after " + Seconds(*e.timeoutSec) + " s, " + spec.vehicle + " is not in " +
-                 spec.target);
+      Say(e, "driveTo: gave up after " + Seconds(*e.timeoutSec) + " s, " + drag.vehicle + " is not in " +
+                 drag.target);
       end = true;
     } else {
       // A destroyed target (a "Destination" trigger is removed on arrival) means: stop here.
@@ -271,7 +271,7 @@ void InputPlayer::UpdateDrive(double now) {
       SetAxis("Vertical", in.throttle);
       SetAxis("Horizontal", in.steer);
       if (drive_->pilot.Done()) {
-        Say(e, "driveTo: " + spec.vehicle + " stopped at " + spec.target + " at " + Seconds(now) + " s");
+        Say(e, "driveTo: " + drag.vehicle + " stopped at " + drag.target + " at " + Seconds(now) + " s");
         end = true;
       }
     }

@@ -126,7 +126,7 @@ class Builder {
     if (!n.active) o.SetActive(false);
     std::vector<Component*>& made = components_[n.serial];
     made.reserve(n.components.size());
-    for (const ComponentSpec& c : n.components) {
+    for (const ComponentDecl& c : n.components) {
       Component* component = o.AddComponent(*c.cls);
       if (component && !c.enabled) component->SetEnabled(false);
       made.push_back(component);
@@ -170,13 +170,13 @@ class Builder {
       if (!checked || failed_.count(components_[n.serial][k])) continue;
       std::vector<LoadChecked::Problem> problems;
       checked->CheckLoaded(world_, problems);
-      const ComponentSpec& spec = n.components[k];
+      const ComponentDecl& decl = n.components[k];
       for (auto& p : problems) {
         // At the field where it was set, else where it would be.
-        Source at = spec.src;
-        if (const reflect::FieldInfo* named = spec.cls->FindField(p.field)) {
-          at = spec.src.Leaf(named->Name());
-          for (const FieldSpec& f : spec.fields)
+        Source at = decl.src;
+        if (const reflect::FieldInfo* named = decl.cls->FindField(p.field)) {
+          at = decl.src.Leaf(named->Name());
+          for (const FieldSpec& f : decl.fields)
             if (f.field == named) at = f.src;
         }
         Error(at, p.reason, &n);
@@ -257,7 +257,7 @@ class Builder {
   const Tree& tree_;
   std::vector<SceneError> errors_;
   std::vector<Object*> objects_;                     // by node serial
-  std::vector<std::vector<Component*>> components_;  // by node serial, in spec order
+  std::vector<std::vector<Component*>> components_;  // by node serial, in decl order
   std::vector<Object*> roots_;
   std::unordered_map<std::string, Object*> byPath_;
   std::vector<Object*> direct_;

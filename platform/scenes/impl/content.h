@@ -56,7 +56,7 @@ struct FieldSpec {
   int scope = 0;  // where "#id" links in the value are looked up first
 };
 
-struct ComponentSpec {
+struct ComponentDecl {
   const reflect::ClassInfo* cls = nullptr;
   bool enabled = true;
   std::vector<FieldSpec> fields;
@@ -75,7 +75,7 @@ struct NodeSpec {
   glm::vec3 position{0.0f};
   glm::vec3 euler{0.0f};  // degrees
   glm::vec3 scale{1.0f};
-  std::vector<ComponentSpec> components;
+  std::vector<ComponentDecl> components;
   std::vector<NodeSpec> children;
   Source src;
   // "prefab \"Truck\" placed at content/scenes/GamePlay.json /objects/3": added to link

@@ -438,7 +438,7 @@ class Reader {
     }
   }
 
-  void ReadComponent(Value& j, const Source& src, int scope, std::vector<ComponentSpec>& out) {
+  void ReadComponent(Value& j, const Source& src, int scope, std::vector<ComponentDecl>& out) {
     if (!j.IsMap()) {
       Error(src, "expected a component {\"class\": ...}, found " + Show(j));
       return;
@@ -459,7 +459,7 @@ class Reader {
       Error(At(src, "class"), "class " + className + " cannot be placed in a scene (abstract)");
       return;
     }
-    ComponentSpec c;
+    ComponentDecl c;
     c.cls = info;
     c.src = src;
     auto& members = MapOf(j);
@@ -475,7 +475,7 @@ class Reader {
   }
 
   // `where` is the object holding the field's key: the component, or a "fields" entry.
-  void SetField(ComponentSpec& c, const std::string& name, Value& value, const Source& where, int scope) {
+  void SetField(ComponentDecl& c, const std::string& name, Value& value, const Source& where, int scope) {
     const reflect::FieldInfo* field = c.cls->FindField(name);
     if (!field) {
       const std::vector<std::string> names = FieldNames(*c.cls);
@@ -506,8 +506,8 @@ class Reader {
     }
     for (auto& [className, values] : MapOf(j)) {
       const Source at = At(src, className);
-      ComponentSpec* target = nullptr;
-      for (ComponentSpec& c : node.components)
+      ComponentDecl* target = nullptr;
+      for (ComponentDecl& c : node.components)
         if (c.cls->name == className) {
           target = &c;
           break;
