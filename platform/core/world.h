@@ -182,6 +182,7 @@ class World {
   void FlushGraveyard();
   void DestroyComponentNow(Component& c);
   void MarkDestroyRequested(Object& o);
+  void MarkDestroyRequested(Component& c);
   void SwitchScene();
   void RebuildDispatchList();
   void DetachFromParentOrScene(Object& o);

@@ -40,15 +40,27 @@ World& World::Current() {
 }
 World* World::CurrentOrNull() { return g_current; }
 
-void World::Guard(const Component& c, const char* callback, const std::function<void()>& body) {
+namespace {
+// Called inside a catch block: logs the script fault being handled. Anything that is not a
+// script fault goes on up.
+void ReportFault(const Component& c, const char* callback) {
   try {
-    body();
+    throw;
   } catch (const NullReference& e) {
     log::Line("NullReferenceException in " + c.ClassName() + "." + callback + " on '" + c.GetObject().Path() +
               "': " + e.what());
   } catch (const std::exception& e) {
     log::Line("Exception in " + c.ClassName() + "." + callback + " on '" + c.GetObject().Path() +
               "': " + e.what());
+  }
+}
+}  // namespace
+
+void World::Guard(const Component& c, const char* callback, const std::function<void()>& body) {
+  try {
+    body();
+  } catch (...) {
+    ReportFault(c, callback);
   }
 }
 
@@ -209,7 +221,7 @@ void World::RunPhase(void (Component::*callback)(), const char* name) {
     try {
       (c->*callback)();
     } catch (...) {
-      Guard(*c, name, [] { throw; });
+      ReportFault(*c, name);
     }
   }
 }
@@ -233,6 +245,15 @@ void World::RunHooks(Phase phase) {
 
 // ---- destruction --------------------------------------------------------------------------
 
+void World::MarkDestroyRequested(Component& c) {
+  // From the request on: no routine resumes, no delayed call runs, physics lets go at once.
+  if (c.destroyRequested_) return;
+  c.destroyRequested_ = true;
+  scheduler_->StopAll(c);
+  scheduler_->CancelInvoke(c, {}, true);
+  c.OnDestroyRequested();
+}
+
 void World::MarkDestroyRequested(Object& o) {
   std::vector<Object*> stack{&o};
   while (!stack.empty()) {
@@ -240,13 +261,7 @@ void World::MarkDestroyRequested(Object& o) {
     stack.pop_back();
     if (!x->destroyRequested_) {
       x->destroyRequested_ = true;
-      for (auto& c : x->components_) {
-        if (c->destroyRequested_) continue;
-        c->destroyRequested_ = true;
-        scheduler_->StopAll(*c);
-        scheduler_->CancelInvoke(*c, {}, true);
-        c->OnDestroyRequested();
-      }
+      for (auto& c : x->components_) MarkDestroyRequested(*c);
     }
     stack.insert(stack.end(), x->children_.begin(), x->children_.end());
   }
@@ -268,22 +283,14 @@ void World::Destroy(Component* c, float delaySec) {
     return;
   }
   if (delaySec <= 0 && !c->destroyRequested_) {
-    c->destroyRequested_ = true;
-    scheduler_->StopAll(*c);
-    scheduler_->CancelInvoke(*c, {}, true);
-    c->OnDestroyRequested();
+    MarkDestroyRequested(*c);
     dispatchDirty_ = true;
   }
   destroyRequests_.push_back({c->Id(), gameTime_ + std::max(0.0f, delaySec), false});
 }
 
 void World::DestroyComponentNow(Component& c) {
-  if (!c.destroyRequested_) {
-    c.destroyRequested_ = true;
-    scheduler_->StopAll(c);
-    scheduler_->CancelInvoke(c, {}, true);
-    c.OnDestroyRequested();
-  }
+  MarkDestroyRequested(c);
   Disable(c);
   if (c.awoken_) Guard(c, "OnDestroy", [&] { c.OnDestroy(); });
 }

@@ -117,25 +117,33 @@ void Scheduler::StopAll(const Component& owner) {
   for (uint64_t id : scratchIds) Stop(id);
 }
 
+TimedEntry& Scheduler::Push(TimedEntry::Kind kind, double due, bool real) {
+  TimedEntry e{};
+  e.kind = kind;
+  e.due = due;
+  e.real = real;
+  e.minFrame = world.NextFrameForWaits();
+  e.seq = nextSeq++;
+  timed.push_back(std::move(e));
+  return timed.back();
+}
+
 void Scheduler::Suspend(RoutineState& s, WaitKind kind, double amount, std::function<bool()> condition,
                         uint64_t other) {
-  const uint64_t next = world.NextFrameForWaits();
   switch (kind) {
     case WaitKind::Frame:
-      timed.push_back({TimedEntry::Kind::Resume, world.timeDouble(), false, next, nextSeq++, s.id});
+      Push(TimedEntry::Kind::Resume, world.timeDouble(), false).routine = s.id;
       break;
     case WaitKind::Seconds:
-      timed.push_back({TimedEntry::Kind::Resume, world.timeDouble() + std::max(0.0, amount), false, next,
-                       nextSeq++, s.id});
+      Push(TimedEntry::Kind::Resume, world.timeDouble() + std::max(0.0, amount), false).routine = s.id;
       break;
     case WaitKind::RealSeconds:
-      timed.push_back({TimedEntry::Kind::Resume, world.realTimeDouble() + std::max(0.0, amount), true, next,
-                       nextSeq++, s.id});
+      Push(TimedEntry::Kind::Resume, world.realTimeDouble() + std::max(0.0, amount), true).routine = s.id;
       break;
     case WaitKind::Until: {
-      TimedEntry e{TimedEntry::Kind::Until, world.timeDouble(), false, next, nextSeq++, s.id};
+      TimedEntry& e = Push(TimedEntry::Kind::Until, world.timeDouble(), false);
+      e.routine = s.id;
       e.condition = std::move(condition);
-      timed.push_back(std::move(e));
       break;
     }
     case WaitKind::FixedStep:
@@ -148,7 +156,7 @@ void Scheduler::Suspend(RoutineState& s, WaitKind kind, double amount, std::func
       if (auto it = routines.find(other); it != routines.end())
         it->second->waiters.push_back(s.id);
       else
-        timed.push_back({TimedEntry::Kind::Resume, world.timeDouble(), false, next, nextSeq++, s.id});
+        Push(TimedEntry::Kind::Resume, world.timeDouble(), false).routine = s.id;
       break;
   }
 }
@@ -164,12 +172,10 @@ void Scheduler::Invoke(Component& c, std::string_view name, double first, double
               " needs a repeat interval above 0; it runs once");
     repeating = false;
   }
-  TimedEntry e{TimedEntry::Kind::Call, world.timeDouble() + std::max(0.0, first), false,
-               world.NextFrameForWaits(), nextSeq++};
+  TimedEntry& e = Push(TimedEntry::Kind::Call, world.timeDouble() + std::max(0.0, first), false);
   e.component = c.Id();
   e.handler = handler;
   e.every = repeating ? every : 0;
-  timed.push_back(std::move(e));
 }
 
 void Scheduler::CancelInvoke(const Component& c, std::string_view name, bool all) {
@@ -246,19 +252,15 @@ void Scheduler::RunTimed() {
   }
 }
 
-void Scheduler::RunFixedWaiters() {
-  if (fixedWaiters.empty()) return;
-  std::vector<uint64_t> now;
-  now.swap(fixedWaiters);
+void Scheduler::ResumeAll(std::vector<uint64_t>& waiters) {
+  if (waiters.empty()) return;
+  std::vector<uint64_t> now;  // waits registered while resuming wait for the next round
+  now.swap(waiters);
   for (uint64_t id : now) Resume(id);
 }
 
-void Scheduler::RunEndOfFrame() {
-  if (endWaiters.empty()) return;
-  std::vector<uint64_t> now;
-  now.swap(endWaiters);
-  for (uint64_t id : now) Resume(id);
-}
+void Scheduler::RunFixedWaiters() { ResumeAll(fixedWaiters); }
+void Scheduler::RunEndOfFrame() { ResumeAll(endWaiters); }
 
 }  // namespace detail
 }  // namespace bw

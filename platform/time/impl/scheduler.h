@@ -28,11 +28,11 @@ struct RoutineState {
 
 struct TimedEntry {
   enum class Kind { Resume, Until, Call };
-  Kind kind;
-  double due;  // on the scaled clock, or the real clock when `real`
-  bool real;
-  uint64_t minFrame;  // the first frame in which it may run
-  uint64_t seq;       // registration order breaks ties
+  Kind kind = Kind::Resume;
+  double due = 0;  // on the scaled clock, or the real clock when `real`
+  bool real = false;
+  uint64_t minFrame = 0;  // the first frame in which it may run
+  uint64_t seq = 0;       // registration order breaks ties
   uint64_t routine = 0;
   ObjectId component;
   const reflect::HandlerInfo* handler = nullptr;
@@ -61,6 +61,9 @@ struct Scheduler {
 
  private:
   void Resume(uint64_t id);
+  void ResumeAll(std::vector<uint64_t>& waiters);
+  /// A new timed entry, due from the coming frame, in registration order.
+  TimedEntry& Push(TimedEntry::Kind kind, double due, bool real);
   void Finish(RoutineState& state);
   void Destroy(RoutineState& state);
   Component* OwnerOf(const RoutineState& state) const;
