@@ -99,6 +99,7 @@ class Component : public Identity {
   Object* object_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
+  unsigned frameCallbacks_ = reflect::kAllFrameCallbacks;  // which per-frame callbacks to dispatch
   bool started_ = false;
   bool enabledState_ = false;  // OnEnable delivered and no OnDisable since
   bool destroyRequested_ = false;
@@ -186,7 +187,8 @@ class Object final : public Identity {
   // ---- components ------------------------------------------------------------------------
   template <class T, class... Args>
   T& AddComponent(Args&&... args) {
-    return static_cast<T&>(Attach(std::unique_ptr<Component>(new T(std::forward<Args>(args)...))));
+    return static_cast<T&>(Attach(std::unique_ptr<Component>(new T(std::forward<Args>(args)...)),
+                                  reflect::FrameCallbacksOf<T>()));
   }
   /// Adds a component of a registered class (scene files); awake/enable as for AddComponent.
   /// Null (and one log line) for a class that cannot be created.
@@ -234,7 +236,7 @@ class Object final : public Identity {
   friend class World;
   friend class Component;
   Object(World& world, std::string name);
-  Component& Attach(std::unique_ptr<Component> component);
+  Component& Attach(std::unique_ptr<Component> component, unsigned frameCallbacks);
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;

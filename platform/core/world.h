@@ -175,7 +175,7 @@ class World {
   void Enable(Component& c);
   void Disable(Component& c);
   void RunStartPoint();
-  void RunPhase(void (Component::*callback)(), const char* name);
+  void RunPhase(const std::vector<Component*>& list, void (Component::*callback)(), const char* name);
   void RunHooks(Phase phase);
   void RunDestructionPoint();
   void DestroyNow(Object& o);
@@ -205,7 +205,9 @@ class World {
   };
   std::vector<DestroyRequest> destroyRequests_;
   std::vector<ObjectId> startQueue_;
-  std::vector<Component*> dispatch_;  // started, enabled components of active objects, scene order
+  // Started, enabled components of active objects in scene order, one list per frame callback,
+  // holding only the components whose class overrides that callback.
+  std::vector<Component*> fixedUpdateList_, updateList_, lateUpdateList_;
   bool dispatchDirty_ = true;
   int batchDepth_ = 0;
   std::vector<Object*> batchRoots_;

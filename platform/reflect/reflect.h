@@ -99,9 +99,27 @@ struct HandlerInfo {
   std::function<void(Component&)> call;
 };
 
+/// Which per-frame callbacks a class overrides; the world dispatches each callback only to the
+/// components whose class overrides it.
+enum FrameCallback : unsigned { kFixedUpdate = 1u, kUpdate = 2u, kLateUpdate = 4u, kAllFrameCallbacks = 7u };
+
+/// The frame callbacks `C` overrides. A callback `C` hides from this header (declared private)
+/// counts as overridden: only an own declaration can be private.
+template <class C>
+constexpr unsigned FrameCallbacksOf() {
+  using Plain = void (Component::*)();
+  unsigned mask = 0;
+  if constexpr (!requires { requires std::is_same_v<decltype(&C::FixedUpdate), Plain>; })
+    mask |= kFixedUpdate;
+  if constexpr (!requires { requires std::is_same_v<decltype(&C::Update), Plain>; }) mask |= kUpdate;
+  if constexpr (!requires { requires std::is_same_v<decltype(&C::LateUpdate), Plain>; }) mask |= kLateUpdate;
+  return mask;
+}
+
 struct ClassInfo {
   std::string name;
   const std::type_info* type = nullptr;
+  unsigned frameCallbacks = kAllFrameCallbacks;        ///< FrameCallback bits the class overrides
   std::function<std::unique_ptr<Component>()> create;  ///< null for abstract classes
   std::vector<std::shared_ptr<const FieldInfo>> fields;
   std::vector<HandlerInfo> handlers;
@@ -164,6 +182,7 @@ const ClassInfo& BuildClass(const char* name) {
     ClassInfo i;
     i.name = name;
     i.type = &typeid(C);
+    i.frameCallbacks = FrameCallbacksOf<C>();
     if constexpr (!std::is_abstract_v<C> && std::is_default_constructible_v<C>)
       i.create = [] { return std::unique_ptr<Component>(new C()); };
     ClassBuilder<C> builder(i);

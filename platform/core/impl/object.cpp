@@ -272,9 +272,10 @@ void Object::LookAt(glm::vec3 target, glm::vec3 worldUp) {
 
 // ---- Object: components -----------------------------------------------------------------
 
-Component& Object::Attach(std::unique_ptr<Component> component) {
+Component& Object::Attach(std::unique_ptr<Component> component, unsigned frameCallbacks) {
   Component& c = *component;
   c.object_ = this;
+  c.frameCallbacks_ = frameCallbacks;
   components_.push_back(std::move(component));
   world_->dispatchDirty_ = true;
   if (world_->batchDepth_ == 0 && activeInHierarchy_ && !destroyRequested_) {
@@ -291,7 +292,7 @@ Component* Object::AddComponent(const reflect::ClassInfo& cls) {
     log::Line("AddComponent: class " + cls.name + " cannot be created");
     return nullptr;
   }
-  return &Attach(cls.create());
+  return &Attach(cls.create(), cls.frameCallbacks);
 }
 
 }  // namespace bw

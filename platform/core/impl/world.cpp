@@ -201,23 +201,31 @@ void World::RunStartPoint() {
 }
 
 void World::RebuildDispatchList() {
-  dispatch_.clear();
+  fixedUpdateList_.clear();
+  updateList_.clear();
+  lateUpdateList_.clear();
   VisitActive([&](Object& o) {
-    for (auto& c : o.components_)
-      if (c->started_ && c->enabled_ && !c->destroyRequested_) dispatch_.push_back(c.get());
+    for (auto& c : o.components_) {
+      if (!c->started_ || !c->enabled_ || c->destroyRequested_) continue;
+      if (c->frameCallbacks_ & reflect::kFixedUpdate) fixedUpdateList_.push_back(c.get());
+      if (c->frameCallbacks_ & reflect::kUpdate) updateList_.push_back(c.get());
+      if (c->frameCallbacks_ & reflect::kLateUpdate) lateUpdateList_.push_back(c.get());
+    }
     return true;
   });
   dispatchDirty_ = false;
 }
 
-void World::RunPhase(void (Component::*callback)(), const char* name) {
-  if (dispatchDirty_) RebuildDispatchList();
+void World::RunPhase(const std::vector<Component*>& list, void (Component::*callback)(), const char* name) {
   // The list is not rebuilt during the pass; nothing it holds is freed before the
-  // destruction point.
-  const size_t n = dispatch_.size();
+  // destruction point. Every change of enabled, active or destroyed state marks the lists dirty,
+  // so while they are clean each entry is known to be runnable and its flags need no reading.
+  const size_t n = list.size();
+  constexpr size_t kPrefetchAhead = 8;  // components are scattered on the heap: fetch ahead
   for (size_t i = 0; i < n; ++i) {
-    Component* c = dispatch_[i];
-    if (!c->enabled_ || c->destroyRequested_ || !c->object_->activeInHierarchy_) continue;
+    if (i + kPrefetchAhead < n) __builtin_prefetch(list[i + kPrefetchAhead]);
+    Component* c = list[i];
+    if (dispatchDirty_ && (!c->enabled_ || c->destroyRequested_ || !c->object_->activeInHierarchy_)) continue;
     try {
       (c->*callback)();
     } catch (...) {
@@ -249,6 +257,7 @@ void World::MarkDestroyRequested(Component& c) {
   // From the request on: no routine resumes, no delayed call runs, physics lets go at once.
   if (c.destroyRequested_) return;
   c.destroyRequested_ = true;
+  dispatchDirty_ = true;
   scheduler_->StopAll(c);
   scheduler_->CancelInvoke(c, {}, true);
   c.OnDestroyRequested();
@@ -559,19 +568,22 @@ void World::Step(double realDelta) {
     fixedTime_ = fixedSteps_ * static_cast<double>(kFixedDelta);
     inFixedStep_ = true;
     RunStartPoint();
-    RunPhase(&Component::FixedUpdate, "FixedUpdate");
+    if (dispatchDirty_) RebuildDispatchList();
+    RunPhase(fixedUpdateList_, &Component::FixedUpdate, "FixedUpdate");
     RunHooks(Phase::FixedSimulate);
     scheduler_->RunFixedWaiters();
     inFixedStep_ = false;
   }
   RunStartPoint();
   RunHooks(Phase::UiEvents);
-  RunPhase(&Component::Update, "Update");
+  if (dispatchDirty_) RebuildDispatchList();
+  RunPhase(updateList_, &Component::Update, "Update");
   RunHooks(Phase::Tweens);
   scheduler_->RunTimed();
   RunHooks(Phase::Clips);
   RunStartPoint();
-  RunPhase(&Component::LateUpdate, "LateUpdate");
+  if (dispatchDirty_) RebuildDispatchList();
+  RunPhase(lateUpdateList_, &Component::LateUpdate, "LateUpdate");
   RunDestructionPoint();
   SwitchScene();
   RunHooks(Phase::Render);

@@ -1,4 +1,5 @@
 // Frame order, start timing, activation, destruction and weak references.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,70 @@ TEST_F(Lifecycle, DestroyingOthersDuringIterationIsSafe) {
   Frames(3);
   // A probe whose object was doomed earlier in the pass gets no update: the odd ones go.
   for (int i = 0; i < 50; ++i) EXPECT_EQ(static_cast<bool>(objects[i]), i % 2 == 0) << i;
+}
+
+// Frame callbacks go only to classes that override them; an override hidden as private, one
+// inherited from an intermediate class, and copies all still count.
+class CountsLate : public Component {
+  BW_CLASS(CountsLate)
+ public:
+  int lates = 0;
+
+ private:
+  void LateUpdate() override { ++lates; }
+};
+void CountsLate::Describe(reflect::ClassBuilder<CountsLate>&) {}
+
+class UpdatesBase : public Component {
+ public:
+  int updates = 0;
+  void Update() override { ++updates; }
+};
+class UpdatesDerived : public UpdatesBase {};
+
+TEST_F(Lifecycle, FrameCallbacksReachEveryOverridingClass) {
+  auto& late = world.CreateObject("late").AddComponent<CountsLate>();
+  auto& derived = world.CreateObject("derived").AddComponent<UpdatesDerived>();
+  auto* byName =
+      static_cast<CountsLate*>(world.CreateObject("byName").AddComponent(CountsLate::StaticClass()));
+  Object* copy = world.Instantiate(late.GetObject());
+  Frames(3);
+  EXPECT_EQ(late.lates, 3);
+  EXPECT_EQ(derived.updates, 3);
+  EXPECT_EQ(byName->lates, 3);
+  EXPECT_EQ(copy->GetComponent<CountsLate>()->lates, 3);
+}
+
+TEST_F(Lifecycle, ChangesDuringAPassReachTheRestOfThatPass) {
+  // A deactivates B's object, disables C and destroys D in its update; none of them updates in
+  // that frame, and all of them did in the frame before.
+  std::vector<std::string> trace;
+  auto make = [&](const char* name) -> Probe& {
+    auto& p = world.CreateObject(name).AddComponent<Probe>();
+    p.label = name;
+    p.trace = &trace;
+    return p;
+  };
+  Probe& a = make("A");
+  Probe& b = make("B");
+  Probe& c = make("C");
+  Ref<Probe> d = &make("D");
+  Frames(2);
+  uint64_t frame = 0;
+  a.onUpdate = [&](Probe&) {
+    frame = world.frameCount();
+    b.GetObject().SetActive(false);
+    c.SetEnabled(false);
+    if (d) Destroy(&d->GetObject());
+  };
+  Frames(1);
+  auto updates = [&](const char* who, uint64_t at) {
+    return std::count(trace.begin(), trace.end(), std::string(who) + ":update@" + std::to_string(at));
+  };
+  for (const char* who : {"B", "C", "D"}) {
+    EXPECT_EQ(updates(who, frame), 0) << who;
+    EXPECT_EQ(updates(who, frame - 1), 1) << who;
+  }
 }
 
 TEST_F(Lifecycle, DelayedDestroyWaitsItsTime) {
