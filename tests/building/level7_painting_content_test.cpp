@@ -38,9 +38,16 @@ class Level7Content : public test::GameTest {
 };
 
 TEST_F(Level7Content, ColourButtonsPaintOnlyTheLevelsOwnWallCopies) {
+  const std::filesystem::path content = std::filesystem::path(BW_SOURCE_DIR) / "content";
+  {
+    // A problem in the materials file is only logged where the game reads it; here it fails.
+    World scratch;
+    render::TextureLibrary::Of(scratch).SetTextureDir(content / "textures");
+    EXPECT_EQ(render::MaterialLibrary::Of(scratch).LoadFile(content / "textures" / "materials.json"),
+              std::vector<std::string>{});
+  }
   Prefs().Level(7);
-  ASSERT_TRUE(
-      world.Service<scenes::SceneService>().LoadContent(std::filesystem::path(BW_SOURCE_DIR) / "content"));
+  ASSERT_TRUE(world.Service<scenes::SceneService>().LoadContent(content));
   Play();
   render::Material* shared = render::MaterialLibrary::Of(world).Find("Level7Walls");
   ASSERT_NE(shared, nullptr);  // defined by content/textures/materials.json
