@@ -5,16 +5,10 @@
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 
-// TODO: the excavator's class (machines/ExcavatorControl.h) is not in the tree yet. When it
-// lands: include it, declare the "excavator" field in Describe, and write its four commands in
-// Update (StateBody, StateLBow, StateArm, StateHand from "ExcvatorHor", "ExcvatorVer",
-// "ArmHandVer", "ArmHandHor"). A conditional include is no way round: compiler caches keep the
-// object built without the header after it appears.
-
 namespace bw::game {
 
 void FreakManager::Describe(reflect::ClassBuilder<FreakManager>& c) {
-  c.Field("Crane", &FreakManager::Crane);
+  c.Field("excavator", &FreakManager::excavator).Field("Crane", &FreakManager::Crane);
 }
 BW_REGISTER(FreakManager)
 
@@ -26,12 +20,18 @@ int FreakManager::AxisCommand(float v) {
 }
 
 void FreakManager::Start() {
-  if (!Crane.Get())
+  if (!excavator.Get() && !Crane.Get())
     log::Line("FreakManager on '" + GetObject().Path() + "': neither excavator nor Crane is set");
 }
 
 void FreakManager::Update() {
   // Excavator first, then the crane; an unset (or destroyed) link is skipped on its own.
+  if (ExcavatorControl* e = excavator.Get()) {
+    e->StateBody = AxisCommand(input::GetAxis("ExcvatorHor"));
+    e->StateLBow = AxisCommand(input::GetAxis("ExcvatorVer"));
+    e->StateArm = AxisCommand(input::GetAxis("ArmHandVer"));
+    e->StateHand = AxisCommand(input::GetAxis("ArmHandHor"));
+  }
   if (CranController* c = Crane.Get()) {
     c->StateRotatPart = AxisCommand(input::GetAxis("SCranRotateHor"));
     c->StateScroll = AxisCommand(input::GetAxis("SCranRotateVer"));

@@ -7,18 +7,15 @@
 //   "ArmHandVer"  -> excavator.StateArm       "ArmHandHor"  -> excavator.StateHand
 //   "SCranRotateHor" -> Crane.StateRotatPart  "SCranRotateVer" -> Crane.StateScroll
 #include "machines/CranController.h"
+#include "machines/ExcavatorControl.h"
 #include "platform/core/engine.h"
 
 namespace bw::game {
 
-class ExcavatorControl;  // machines/ExcavatorControl.h: the excavator's four joints
-
 class FreakManager : public Component {
   BW_CLASS(FreakManager)
  public:
-  /// Receives StateBody, StateLBow, StateArm, StateHand; may be unset. Not yet read or written:
-  /// it is wired when the excavator's class is in the tree (see FreakManager.cpp).
-  Ref<ExcavatorControl> excavator;
+  Ref<ExcavatorControl> excavator;  ///< receives StateBody, StateLBow, StateArm, StateHand; may be unset
   Ref<CranController> Crane;        ///< receives StateRotatPart, StateScroll; may be unset
 
   /// An axis value as a machine command: at or beyond +0.5 gives +1, at or beyond -0.5 gives
