@@ -11,27 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/handler_binding.h"
 #include "platform/core/object.h"
 #include "platform/time/routine.h"
 
 namespace bw::scenes {
 
-/// One parameterless handler of one component: the first component of class `className` on
-/// `target`, handler `handler` of that class. In scene files {"target": link, "class": name,
-/// "handler": name}; the object, the class, the object's component of that class and the
-/// handler are all checked at load.
-struct HandlerCall {
-  Ref<Object> target;
-  std::string className;
-  std::string handler;
-
-  /// Calls the handler, guarded like a script callback; disabled components and inactive
-  /// objects are called too. A target gone, or no longer holding the class, gives one log
-  /// line naming `source` and the call.
-  void Invoke(const Object& source) const;
-  /// "GameManager.LevelComplete on 'Level1/GameManager'".
-  std::string Text() const;
-};
+/// A handler call in a scene file: the engine's handler binding (platform/core/handler_binding.h).
+using HandlerCall = ::bw::HandlerBinding;
 
 /// A component that finds fault with its own configuration once a scene has set every field
 /// (a tag that is not declared, a binding that can never fire). The loader asks every such
@@ -87,12 +74,3 @@ class DelayBinding : public Component, public LoadChecked {
 };
 
 }  // namespace bw::scenes
-
-namespace bw::reflect {
-template <>
-struct FieldTraits<scenes::HandlerCall> {
-  static std::string Name() { return "handler call"; }
-  static std::optional<std::string> Assign(scenes::HandlerCall& f, const Value& v, const Resolver& r);
-  static void Copy(const scenes::HandlerCall& a, scenes::HandlerCall& b, const Remap& m);
-};
-}  // namespace bw::reflect

@@ -25,6 +25,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "platform/core/handler_binding.h"
 #include "platform/core/object.h"
 
 namespace bw::ui {
@@ -105,27 +106,9 @@ class PointerHandler : public PointerEvents {
   }
 };
 
-/// One parameterless handler of one component, named in content: the first component of class
-/// `className` on the object at `target`, handler `handler` of that class.
-struct HandlerBinding {
-  Ref<Object> target;
-  std::string className;
-  std::string handler;
-
-  /// Calls the handler, guarded like a script callback. A target gone or no longer holding the
-  /// class gives one log line naming `source` (the button's path) and the binding. Disabled
-  /// components are called too: a binding names a component, not an enabled state.
-  void Invoke(const Object& source) const;
-  /// "GameManager.btn_pause on 'GamePlay/GameManager'".
-  std::string Text() const;
-  /// A checked binding built in code; nullopt (and the reason) when the object has no component
-  /// of the class or the class has no such handler.
-  static std::optional<HandlerBinding> Make(Object& target, std::string_view className,
-                                            std::string_view handler, std::string* reason = nullptr);
-};
-
-/// Calls every binding in order.
-void InvokeAll(const std::vector<HandlerBinding>& bindings, const Object& source);
+/// Handler bindings are the engine's own (platform/core/handler_binding.h).
+using HandlerBinding = ::bw::HandlerBinding;
+using ::bw::InvokeAll;
 
 /// Takes the pointer events it has bindings for and calls them: the scene-file way to handle
 /// pointer events (for example a hold button calling a press handler and a release handler).
@@ -148,14 +131,3 @@ class EventTrigger : public Component, public PointerEvents {
 };
 
 }  // namespace bw::ui
-
-namespace bw::reflect {
-/// A binding in a scene file: {"target": path, "class": name, "handler": name}. The object,
-/// the class, the object's component of that class and the handler are all checked at load.
-template <>
-struct FieldTraits<ui::HandlerBinding> {
-  static std::string Name() { return "handler binding"; }
-  static std::optional<std::string> Assign(ui::HandlerBinding& f, const Value& v, const Resolver& r);
-  static void Copy(const ui::HandlerBinding& a, ui::HandlerBinding& b, const Remap& m);
-};
-}  // namespace bw::reflect

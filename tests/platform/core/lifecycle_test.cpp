@@ -225,6 +225,7 @@ TEST_F(Lifecycle, ChangesDuringAPassReachTheRestOfThatPass) {
     EXPECT_EQ(updates(who, frame), 0) << who;
     EXPECT_EQ(updates(who, frame - 1), 1) << who;
   }
+  for (Probe* p : {&a, &b, &c}) p->trace = nullptr;  // the world outlives this trace
 }
 
 TEST_F(Lifecycle, DelayedDestroyWaitsItsTime) {
