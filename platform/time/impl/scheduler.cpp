@@ -210,9 +210,12 @@ void Scheduler::RunTimed() {
     }
     timed.erase(timed.begin() + static_cast<std::ptrdiff_t>(kept), timed.end());
     if (batch.empty()) return;
-    std::sort(batch.begin(), batch.end(), [](const TimedEntry& a, const TimedEntry& b) {
+    auto earlier = [](const TimedEntry& a, const TimedEntry& b) {
       return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-    });
+    };
+    // Entries are kept in registration order, which is mostly due order already (every
+    // next-frame wait is due at its registration time): sort only when it is not.
+    if (!std::is_sorted(batch.begin(), batch.end(), earlier)) std::sort(batch.begin(), batch.end(), earlier);
     for (TimedEntry& e : batch) {
       switch (e.kind) {
         case TimedEntry::Kind::Resume:
