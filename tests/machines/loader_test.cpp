@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "loader_rig.h"
@@ -58,6 +59,7 @@ struct ArrivalCase {
   int level;
   bool completes;
 };
+void PrintTo(const ArrivalCase& c, std::ostream* os) { *os << "level " << c.level; }
 class LoaderArrival : public LoaderTest, public testing::WithParamInterface<ArrivalCase> {};
 
 TEST_P(LoaderArrival, StopsTheLoaderAndCompletesOnlyLevelsTwoAndEight) {
@@ -199,6 +201,7 @@ struct SecondCall {
   double after;  // seconds after the first call
   const char* expectLog;
 };
+void PrintTo(const SecondCall& c, std::ostream* os) { *os << c.name; }
 class LoaderUnloadOnce : public LoaderTest, public testing::WithParamInterface<SecondCall> {};
 
 TEST_P(LoaderUnloadOnce, ASecondCallIsIgnoredWithALine) {
@@ -257,6 +260,7 @@ struct MissingLink {
   const char* field;
   Ref<Object> Loader::*member;
 };
+void PrintTo(const MissingLink& c, std::ostream* os) { *os << c.field; }
 class LoaderMissingLink : public LoaderTest, public testing::WithParamInterface<MissingLink> {};
 
 TEST_P(LoaderMissingLink, IsNamedAndTheSequenceGoesOn) {
