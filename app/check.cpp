@@ -7,6 +7,7 @@
 #include "platform/core/world.h"
 #include "platform/input/playthrough.h"
 #include "platform/log/log.h"
+#include "platform/render/render.h"
 #include "platform/scenes/scenes.h"
 
 namespace bw::app {
@@ -42,6 +43,24 @@ std::vector<Problem> CheckPlaythroughs(const std::filesystem::path& contentDir, 
   return problems;
 }
 
+// The shared materials file is read on the first material a scene asks for; a bad entry would
+// only show as a log line in play, so the check reads it on its own.
+std::vector<Problem> CheckMaterials(const std::filesystem::path& contentDir) {
+  std::vector<Problem> problems;
+  const std::filesystem::path file = contentDir / "textures" / "materials.json";
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return problems;
+  World world;
+  auto& materials = render::MaterialLibrary::Of(world);
+  const std::string name = std::filesystem::proximate(file, ec).string();
+  const std::string prefix = file.string() + ": ";
+  for (const std::string& line : materials.LoadFile(file)) {
+    std::string reason = line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line;
+    problems.push_back({name, "", std::move(reason)});
+  }
+  return problems;
+}
+
 }  // namespace
 
 int RunCheck(Settings s) {
@@ -52,6 +71,7 @@ int RunCheck(Settings s) {
   }
   std::vector<Problem> problems;
   for (const auto& e : scenes::CheckContent(s.contentDir)) problems.push_back({e.file, e.where, e.reason});
+  for (auto& p : CheckMaterials(s.contentDir)) problems.push_back(std::move(p));
   int playthroughs = 0;
   for (auto& p : CheckPlaythroughs(s.contentDir, playthroughs)) problems.push_back(std::move(p));
   for (const Problem& p : problems)

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# `beachworks check` on copies of the shipped content, each spoilt in one place: the check must
+# fail (exit 1) and name the file and the place. Usage: check_bad_content.sh BEACHWORKS CONTENT_DIR
+set -u
+bin=$1
+content=$2
+failures=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# case name | file under content/ | python expression that spoils the parsed JSON `d` | expected text
+cases=(
+  "material colour|textures/materials.json|d['materials'][0]['color']='red'|materials.json: /materials/0/color"
+  "material name|textures/materials.json|d['materials'][1].pop('name')|materials.json: /materials/1"
+  "playthrough level|playthroughs/level1.json|d.pop('level')|level1.json: /: a playthrough names its level"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name file spoil expected <<<"$entry"
+  copy="$work/$RANDOM"
+  cp -r "$content" "$copy"
+  python3 - "$copy/$file" "$spoil" <<'PY'
+import json, sys
+path, spoil = sys.argv[1], sys.argv[2]
+d = json.load(open(path))
+exec(spoil)
+json.dump(d, open(path, "w"))
+PY
+  out=$(cd "$copy/.." && "$bin" check --content "$copy" 2>&1)
+  rc=$?
+  if [ "$rc" -ne 1 ] || ! grep -qF "$expected" <<<"$out"; then
+    echo "FAIL $name: exit $rc, expected 1 and \"$expected\" in:"
+    echo "$out"
+    failures=$((failures + 1))
+  fi
+done
+[ "$failures" -eq 0 ] && echo "all bad-content cases refused"
+exit "$failures"
