@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "crane_rig.h"
+#include "excavator_rig.h"
 #include "machines/FreakManager.h"
 #include "platform/input/input.h"
 
@@ -67,6 +68,62 @@ TEST_F(FreakCrane, ADestroyedCraneIsSkipped) {
   input::SetAxis("SCranRotateHor", 1.0f);
   Steps(3);
   EXPECT_EQ(freak->Crane.Get(), nullptr);
+  EXPECT_FALSE(logs.Contains("NullReference"));
+}
+
+class FreakExcavator : public test::ExcavatorRig {
+ protected:
+  FreakExcavator() {
+    world.Service<input::InputService>();
+    freak = &world.CreateObject("FreakManager").AddComponent<FreakManager>();
+    freak->excavator = excavator;  // no crane in this level
+  }
+  FreakManager* freak;
+};
+
+TEST_F(FreakExcavator, AnExcavatorAloneGetsItsFourAxesAndTurnsItsJoints) {
+  struct Case {
+    const char* axis;
+    int ExcavatorControl::*field;
+    int part;  // body, boom, arm, bucket
+    int eulerAxis;
+    float stepDeg;
+  };
+  const Case cases[] = {
+      {"ExcvatorHor", &ExcavatorControl::StateBody, 0, 1, 0.8f},
+      {"ExcvatorVer", &ExcavatorControl::StateLBow, 1, 2, 0.6f},
+      {"ArmHandVer", &ExcavatorControl::StateArm, 2, 2, 0.4f},
+      {"ArmHandHor", &ExcavatorControl::StateHand, 3, 2, 2.0f},
+  };
+  Object* parts[] = {body, boom, arm, bucket};
+  Begin();
+  for (const Case& c : cases) {
+    Object* part = parts[c.part];
+    const float before = Signed(part->localEulerAngles()[c.eulerAxis]);
+    input::SetAxis(c.axis, -0.9f);
+    Frame();  // written by this frame, turned by the next frame's physics step
+    EXPECT_EQ(excavator->*c.field, -1) << c.axis;
+    Frame();
+    EXPECT_NEAR(Signed(part->localEulerAngles()[c.eulerAxis]), before - c.stepDeg, 1e-3f) << c.axis;
+    input::SetAxis(c.axis, 0.3f);
+    Frame();
+    EXPECT_EQ(excavator->*c.field, 0) << c.axis << ": inside the dead zone";
+    input::SetAxis(c.axis, 0.0f);
+  }
+  EXPECT_FALSE(logs.Contains("neither"));
+}
+
+TEST_F(FreakExcavator, TheExcavatorAndTheCraneAreServedSeparately) {
+  // A crane linked beside the excavator: removing the excavator leaves the crane driven.
+  Object& craneObject = world.CreateObject("Crane");
+  auto& crane = craneObject.AddComponent<CranController>();
+  freak->Crane = &crane;
+  Begin();
+  world.Destroy(root);
+  input::SetAxis("SCranRotateHor", 1.0f);
+  input::SetAxis("ExcvatorHor", 1.0f);
+  Steps(2);
+  EXPECT_EQ(crane.StateRotatPart, 1);
   EXPECT_FALSE(logs.Contains("NullReference"));
 }
 
