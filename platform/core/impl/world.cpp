@@ -26,10 +26,11 @@ World::~World() {
   graveyard_.clear();
   scheduler_.reset();
   hooks_.clear();
-  while (!serviceOrder_.empty()) {
-    serviceOrder_.pop_back();
-  }
+  // Services go in the reverse order of their creation, so one may use those it was built on
+  // until it is gone. The map holds references too: drop them first, or the map's own order
+  // would decide.
   services_.clear();
+  while (!serviceOrder_.empty()) serviceOrder_.pop_back();
   owned_.clear();
   g_current = previous_;
 }

@@ -1,6 +1,7 @@
 // Frame order, start timing, activation, destruction and weak references.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/world_fixture.h"
@@ -226,6 +227,30 @@ TEST_F(Lifecycle, ChangesDuringAPassReachTheRestOfThatPass) {
     EXPECT_EQ(updates(who, frame - 1), 1) << who;
   }
   for (Probe* p : {&a, &b, &c}) p->trace = nullptr;  // the world outlives this trace
+}
+
+// A service may use the services it was built on until it is gone: they go in reverse order.
+std::vector<int> g_serviceEnds;
+template <int N>
+struct OrderedService {
+  explicit OrderedService(World&) {}
+  ~OrderedService() { g_serviceEnds.push_back(N); }
+};
+
+template <int... N>
+void CreateServices(World& world, std::integer_sequence<int, N...>) {
+  (world.Service<OrderedService<(N * 7) % 32>>(), ...);  // a scrambled order of 32 services
+}
+
+TEST(WorldServices, EndInTheReverseOrderOfTheirCreation) {
+  g_serviceEnds.clear();
+  {
+    World world;
+    CreateServices(world, std::make_integer_sequence<int, 32>());
+  }
+  std::vector<int> expected;
+  for (int n = 31; n >= 0; --n) expected.push_back((n * 7) % 32);
+  EXPECT_EQ(g_serviceEnds, expected);
 }
 
 TEST_F(Lifecycle, DelayedDestroyWaitsItsTime) {
