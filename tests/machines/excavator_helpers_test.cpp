@@ -6,11 +6,9 @@
 
 #include <cmath>
 
-#include "machines/ExcavatorControl.h"
+#include "excavator_rig.h"
 #include "machines/FreakManager.h"
 #include "platform/input/playthrough.h"
-#include "platform/physics/physics.h"
-#include "support/game_fixture.h"
 
 namespace bw::game {
 namespace {
@@ -142,19 +140,7 @@ class ExcavatorHelpers : public test::GameTest {
     auto& trigger = scoop.AddComponent<physics::BoxCollider>();
     trigger.isTrigger = true;
     trigger.size = {1.1f, 0.9f, 1.0f};
-    excavator = &root.AddComponent<ExcavatorControl>();
-    excavator->body = body;
-    excavator->lBow = boom;
-    excavator->arm = arm;
-    excavator->hand = bucket;
-    excavator->minBody = -170;
-    excavator->maxBody = 170;
-    excavator->minLBow = -35;
-    excavator->maxLBow = 35;
-    excavator->minArm = -60;
-    excavator->maxArm = 40;
-    excavator->minHand = -20;
-    excavator->maxHand = 110;
+    excavator = &test::AddExcavator(root, body, boom, arm, bucket);
     world.CreateObject("FreakManager").AddComponent<FreakManager>().excavator = excavator;
 
     Object& base = world.CreateObject("PileBase");

@@ -17,6 +17,26 @@
 
 namespace bw::test {
 
+/// An ExcavatorControl on `root` working these four parts, with the joint limits of
+/// Excavator.json.
+inline game::ExcavatorControl& AddExcavator(Object& root, Object* body, Object* boom, Object* arm,
+                                            Object* bucket) {
+  auto& e = root.AddComponent<game::ExcavatorControl>();
+  e.body = body;
+  e.lBow = boom;
+  e.arm = arm;
+  e.hand = bucket;
+  e.minBody = -170.0f;
+  e.maxBody = 170.0f;
+  e.minLBow = -35.0f;
+  e.maxLBow = 35.0f;
+  e.minArm = -60.0f;
+  e.maxArm = 40.0f;
+  e.minHand = -20.0f;
+  e.maxHand = 110.0f;
+  return e;
+}
+
 class ExcavatorRig : public GameTest {
  protected:
   /// Where the bucket's trigger starts, and where the pile and the zone wait when not used.
@@ -96,19 +116,7 @@ class ExcavatorRig : public GameTest {
 
     BuildFrame();
 
-    excavator = &root->AddComponent<game::ExcavatorControl>();
-    excavator->body = body;
-    excavator->lBow = boom;
-    excavator->arm = arm;
-    excavator->hand = bucket;
-    excavator->minBody = -170.0f;
-    excavator->maxBody = 170.0f;
-    excavator->minLBow = -35.0f;
-    excavator->maxLBow = 35.0f;
-    excavator->minArm = -60.0f;
-    excavator->maxArm = 40.0f;
-    excavator->minHand = -20.0f;
-    excavator->maxHand = 110.0f;
+    excavator = &AddExcavator(*root, body, boom, arm, bucket);
     excavator->chainRigh = right;
     excavator->chainLeft = left;
     excavator->moveSpeed = 0.07f;
