@@ -59,7 +59,6 @@ class HookTest : public test::CraneRig {
 TEST_F(HookTest, APickUpTakesTheLoadUnderTheHookAndPausesTheCrane) {
   Begin();
   Object& load = Load("Panel", hook->position() + glm::vec3(0.3f, -0.5f, 0.2f));
-  Ref<Object> loadRef = &load;
   Touch(load);
   EXPECT_TRUE(h->isPick);
   EXPECT_EQ(h->placingObject.Get(), &load);
