@@ -18,6 +18,9 @@ class Button : public Component, public PointerEvents {
   BW_CLASS(Button)
  public:
   bool interactable = true;
+  /// A one-shot button (a scene event such as "Unload sand"): its click first deactivates the
+  /// button's own object, then calls the bindings, so its handlers run once. Default false.
+  bool hideOnClick = false;
   std::vector<HandlerBinding> onClick;
 
   /// A listener added in code (not copied with the object); called after the bindings.

@@ -23,7 +23,9 @@ bool GroupsAllowInteraction(const Object& object) {
 // ---- Button ---------------------------------------------------------------------------------
 
 void Button::Describe(reflect::ClassBuilder<Button>& c) {
-  c.Field("interactable", &Button::interactable).Field("onClick", &Button::onClick);
+  c.Field("interactable", &Button::interactable)
+      .Field("hideOnClick", &Button::hideOnClick)
+      .Field("onClick", &Button::onClick);
 }
 BW_REGISTER(Button)
 
@@ -32,6 +34,8 @@ void Button::RemoveAllListeners() { listeners_.clear(); }
 
 void Button::InvokeClick() {
   Object& self = GetObject();
+  // Hidden before the calls, so that a handler may show it again.
+  if (hideOnClick) self.SetActive(false);
   InvokeAll(onClick, self);
   const auto listeners = listeners_;
   for (auto& l : listeners) World::Guard(*this, "onClick", l);

@@ -51,6 +51,17 @@ TEST_F(UiButtons, BindingsFromASceneCallHandlersInBindingOrderThenListeners) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"Manager.Other", "Manager.Hit", "listener"}));
 }
 
+TEST_F(UiButtons, AOneShotButtonHidesOnItsClickAndCallsOnce) {
+  button.hideOnClick = true;
+  ASSERT_FALSE(onClick.Assign(button, Arr({Binding("Manager", "UiTestTarget", "Hit")}), resolver));
+  EXPECT_TRUE(ui.Click(buttonObject));
+  Frames(1);
+  EXPECT_FALSE(buttonObject.activeSelf());
+  EXPECT_FALSE(ui.Click(buttonObject));  // hidden: nothing to click
+  Frames(1);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"Manager.Hit"}));
+}
+
 TEST_F(UiButtons, BadBindingsAreRefusedAtLoadWithTheReasonAndChangeNothing) {
   struct Case {
     reflect::Value value;
