@@ -7,13 +7,11 @@
 // excavator to them. One world step of 0.02 s is one physics step.
 #include <string>
 
-#include "flow/GameManager.h"
-#include "flow/MissionAI.h"
 #include "machines/ExcavatorControl.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/vehicles/vehicles.h"
-#include "support/game_fixture.h"
+#include "support/level_frame.h"
 
 namespace bw::test {
 
@@ -37,7 +35,7 @@ inline game::ExcavatorControl& AddExcavator(Object& root, Object* body, Object* 
   return e;
 }
 
-class ExcavatorRig : public GameTest {
+class ExcavatorRig : public LevelFrameTest {
  protected:
   /// Where the bucket's trigger starts, and where the pile and the zone wait when not used.
   static constexpr glm::vec3 kBucketAt{0.0f, 4.0f, 4.0f};
@@ -115,6 +113,7 @@ class ExcavatorRig : public GameTest {
     MovePile(kAside);
 
     BuildFrame();
+    camera->anchor = root;
 
     excavator = &AddExcavator(*root, body, boom, arm, bucket);
     excavator->chainRigh = right;
@@ -126,27 +125,6 @@ class ExcavatorRig : public GameTest {
     excavator->sandParticles = sandFall;
     excavator->loader = loader;
     excavator->activeForLoader = forLoader;
-  }
-
-  /// The level frame the hand-off talks to: outcome and fade, briefing, follow camera.
-  void BuildFrame() {
-    Object& frame = world.CreateObject("GameManager");
-    game = &frame.AddComponent<game::GameManager>();
-    fade = &world.CreateObject("fadScreen", &frame);
-    fade->SetActive(false);
-    game->fadScreen = fade;
-    Object& level = world.CreateObject("Level");
-    mission = &level.AddComponent<game::MissionAI>();
-    missionPanel = &world.CreateObject("missionPanel", &level);
-    Object& child = world.CreateObject("panelChild", missionPanel);
-    child.SetLocalPosition({0.0f, game::MissionAI::kHiddenY, 0.0f});
-    story = &world.CreateObject("txtStory", &child).AddComponent<ui::Text>();
-    missionPanel->SetActive(false);
-    mission->missionPanel = missionPanel;
-    mission->panelChild = &child;
-    mission->txtStory = story;
-    camera = &world.CreateObject("CameraRig").AddComponent<vehicles::FollowCamera>();
-    camera->anchor = root;
   }
 
   /// One frame of 0.02 s: one physics step (the first frame of a world has delta 0).
@@ -202,16 +180,12 @@ class ExcavatorRig : public GameTest {
   }
 
   Object *root, *body, *boom, *arm, *bucket, *sandInHand, *sandFall, *holder, *panel, *forLoader, *loader,
-      *zone, *pile, *fade, *missionPanel;
+      *zone, *pile;
   Object* heaps[3];
   double dumpedAt = 0;  ///< game time of the last ScoopAndDump's dump step
   vehicles::Vehicle *vehicle, *loaderVehicle;
   render::MeshRenderer *right, *left, *otherRenderer;
   game::ExcavatorControl* excavator;
-  game::GameManager* game;
-  game::MissionAI* mission;
-  ui::Text* story;
-  vehicles::FollowCamera* camera;
 };
 
 }  // namespace bw::test

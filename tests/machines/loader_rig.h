@@ -3,38 +3,19 @@
 // frame (GameManager with its fade screen, MissionAI with the briefing), a follow camera, the
 // level-4 links (stand point, ground heap, an excavator stand-in with a Vehicle, its panel) and
 // a "Destination" zone 30 m ahead, on flat ground.
-#include "flow/GameManager.h"
-#include "flow/MissionAI.h"
 #include "machines/Loader.h"
 #include "platform/physics/physics.h"
 #include "platform/vehicles/vehicles.h"
-#include "support/game_fixture.h"
+#include "support/level_frame.h"
 
 namespace bw::test {
 
-class LoaderRig : public GameTest {
+class LoaderRig : public LevelFrameTest {
  protected:
   /// Builds everything for `level` (read by the scripts at start) and runs two frames.
   void Build(int level) {
     Prefs()._level = level;
-    world.DeclareTag("Destination");
-    Object& frame = world.CreateObject("GameManager");
-    game = &frame.AddComponent<game::GameManager>();
-    fade = &world.CreateObject("fadScreen", &frame);
-    fade->SetActive(false);
-    game->fadScreen = fade;
-
-    Object& levelRoot = world.CreateObject("Level");
-    mission = &levelRoot.AddComponent<game::MissionAI>();
-    missionPanel = &world.CreateObject("missionPanel", &levelRoot);
-    Object& child = world.CreateObject("panelChild", missionPanel);
-    child.SetLocalPosition({0.0f, game::MissionAI::kHiddenY, 0.0f});
-    story = &world.CreateObject("txtStory", &child).AddComponent<ui::Text>();
-    missionPanel->SetActive(false);
-    mission->missionPanel = missionPanel;
-    mission->panelChild = &child;
-    mission->txtStory = story;
-    camera = &world.CreateObject("CameraRig", &levelRoot).AddComponent<vehicles::FollowCamera>();
+    Object& levelRoot = BuildFrame();
 
     auto make = [&](const char* name, Object* parent, bool active = true) {
       Object& o = world.CreateObject(name, parent);
@@ -86,32 +67,21 @@ class LoaderRig : public GameTest {
     script->excvator = excavator;
     script->excvatorControls = controls;
 
-    zone = make("Destination", &levelRoot);
-    zone->SetTag("Destination");
-    zone->SetPosition({24.0f, 1.5f, 40.0f});
-    auto& box = zone->AddComponent<physics::BoxCollider>();
-    box.isTrigger = true;
-    box.size = {6.0f, 3.0f, 6.0f};
-    zoneRef = zone;
+    AddDestination(levelRoot, {24.0f, 1.5f, 40.0f});
     Frames(2);
   }
   /// Puts the loader inside the zone: chassis and cab trigger enter in the same physics step.
   void Arrive() {
     loader->SetPosition({24.0f, 0.0f, 40.0f});
-    for (int i = 0; i < 30 && zoneRef.Get() && !zoneRef->IsDestroyRequested(); ++i) Frames(1);
+    for (int i = 0; i < 30 && destinationRef.Get() && !destinationRef->IsDestroyRequested(); ++i) Frames(1);
   }
   float BodyX() const { return body->localEulerAngles().x; }
   glm::vec3 DoorEuler() const { return door->localEulerAngles(); }
 
-  game::GameManager* game;
-  game::MissionAI* mission;
-  ui::Text* story;
-  vehicles::FollowCamera* camera;
   vehicles::Vehicle *vehicle, *excavatorVehicle;
   game::Loader* script;
-  Object *fade, *missionPanel, *loader, *body, *door, *sand, *particles, *gate, *furniture;
-  Object *standPoint, *groundSand, *excavator, *controls, *zone;
-  Ref<Object> zoneRef;
+  Object *loader, *body, *door, *sand, *particles, *gate, *furniture;
+  Object *standPoint, *groundSand, *excavator, *controls;
 };
 
 }  // namespace bw::test

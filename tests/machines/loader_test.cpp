@@ -65,7 +65,7 @@ class LoaderArrival : public LoaderTest, public testing::WithParamInterface<Arri
 TEST_P(LoaderArrival, StopsTheLoaderAndCompletesOnlyLevelsTwoAndEight) {
   Build(GetParam().level);
   Arrive();  // chassis and cab trigger enter the zone in the same step
-  EXPECT_EQ(zoneRef.Get(), nullptr) << "the zone is used up";
+  EXPECT_EQ(destinationRef.Get(), nullptr) << "the zone is used up";
   EXPECT_EQ(loader->GetComponent<physics::Rigidbody>()->drag, Loader::kArrivalDrag);
   EXPECT_EQ(game->isCompleted, GetParam().completes);
   EXPECT_EQ(logs.Count("Level Complete Fun"), GetParam().completes ? 1 : 0);
@@ -82,7 +82,7 @@ TEST_F(LoaderTest, AZoneReportedTwiceInOneStepActsOnce) {
   Build(8);
   world.Destroy(&game->GetObject());  // nothing to complete: each act logs a line instead
   Frames(1);
-  auto* box = zone->GetComponent<physics::Collider>();
+  auto* box = destination->GetComponent<physics::Collider>();
   script->OnTriggerEnter(*box);  // as the cab's and the chassis's colliders would, in one step
   script->OnTriggerEnter(*box);
   EXPECT_EQ(logs.Count("Loader: no GameManager in the scene to report the arrival to"), 1);
@@ -90,10 +90,10 @@ TEST_F(LoaderTest, AZoneReportedTwiceInOneStepActsOnce) {
 
 TEST_F(LoaderTest, ContactsOtherThanTheDestinationAreIgnored) {
   Build(2);
-  zone->SetTag("Untagged");
+  destination->SetTag("Untagged");
   Arrive();
   RunFor(0.5);
-  EXPECT_NE(zoneRef.Get(), nullptr);
+  EXPECT_NE(destinationRef.Get(), nullptr);
   EXPECT_EQ(loader->GetComponent<physics::Rigidbody>()->drag, 0.0f);
   EXPECT_FALSE(game->isCompleted);
 }

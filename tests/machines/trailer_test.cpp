@@ -4,35 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include "flow/GameManager.h"
-#include "flow/MissionAI.h"
-#include "platform/physics/physics.h"
-#include "support/game_fixture.h"
+#include "support/level_frame.h"
 
 namespace bw::game {
 namespace {
 
-class TruckLevel : public test::GameTest {
+class TruckLevel : public test::LevelFrameTest {
  protected:
   // Builds the truck, its links, the zone and the level frame; the level is read at start.
   void Build(int level) {
     Prefs()._level = level;
-    world.DeclareTag("Destination");
-    Object& frame = world.CreateObject("GameManager");
-    game = &frame.AddComponent<GameManager>();
-    fade = &world.CreateObject("fadScreen", &frame);
-    fade->SetActive(false);
-    game->fadScreen = fade;
-    Object& levelRoot = world.CreateObject("Level");
-    mission = &levelRoot.AddComponent<MissionAI>();
-    missionPanel = &world.CreateObject("missionPanel", &levelRoot);
-    Object& child = world.CreateObject("panelChild", missionPanel);
-    child.SetLocalPosition({0.0f, MissionAI::kHiddenY, 0.0f});
-    story = &world.CreateObject("txtStory", &child).AddComponent<ui::Text>();
-    missionPanel->SetActive(false);
-    mission->missionPanel = missionPanel;
-    mission->panelChild = &child;
-    mission->txtStory = story;
+    Object& levelRoot = BuildFrame();
 
     auto link = [&](const char* name, bool active) {
       Object& o = world.CreateObject(name, &levelRoot);
@@ -62,28 +44,18 @@ class TruckLevel : public test::GameTest {
     trailer->driveControlse = driveControls;
     trailer->activeObjects = active;
 
-    zone = &world.CreateObject("Destination", &levelRoot);
-    zone->SetTag("Destination");
-    zone->SetPosition({0.0f, 1.5f, 30.0f});
-    auto& box = zone->AddComponent<physics::BoxCollider>();
-    box.isTrigger = true;
-    box.size = {6.0f, 3.0f, 6.0f};
-    zoneRef = zone;
+    AddDestination(levelRoot, {0.0f, 1.5f, 30.0f});
     Frames(2);
   }
   // Puts the truck inside the zone: both its colliders enter in the same physics step.
   void Arrive() {
     truck->SetPosition({0.0f, 0.0f, 30.0f});
-    for (int i = 0; i < 30 && zoneRef.Get() && !zoneRef->IsDestroyRequested(); ++i) {
+    for (int i = 0; i < 30 && destinationRef.Get() && !destinationRef->IsDestroyRequested(); ++i) {
       Frames(1);
       arrivedAt = world.timeDouble();
     }
   }
-  GameManager* game;
-  MissionAI* mission;
-  ui::Text* story;
-  Object *fade, *missionPanel, *pillars, *base, *bar, *craneControls, *driveControls, *active, *truck, *zone;
-  Ref<Object> zoneRef;
+  Object *pillars, *base, *bar, *craneControls, *driveControls, *active, *truck;
   physics::Rigidbody* body;
   Trailer* trailer;
   double arrivedAt = 0;
@@ -114,7 +86,7 @@ TEST_F(TruckLevel, ShowsTheLoadOfItsLevel) {
 TEST_F(TruckLevel, LevelOneArrivalStopsTheTruckAndCompletesOnceForBothColliders) {
   Build(1);
   Arrive();
-  EXPECT_EQ(zoneRef.Get(), nullptr) << "the zone is used up";
+  EXPECT_EQ(destinationRef.Get(), nullptr) << "the zone is used up";
   EXPECT_EQ(body->drag, 200.0f);
   EXPECT_TRUE(game->isCompleted);
   EXPECT_EQ(logs.Count("Level Complete Fun"), 1);
@@ -124,7 +96,7 @@ TEST_F(TruckLevel, LevelOneArrivalStopsTheTruckAndCompletesOnceForBothColliders)
 TEST_F(TruckLevel, OtherLevelsOnlyStopTheTruck) {
   Build(3);
   Arrive();
-  EXPECT_EQ(zoneRef.Get(), nullptr);
+  EXPECT_EQ(destinationRef.Get(), nullptr);
   EXPECT_EQ(body->drag, 200.0f);
   EXPECT_FALSE(game->isCompleted);
   RunFor(2);
@@ -134,9 +106,9 @@ TEST_F(TruckLevel, OtherLevelsOnlyStopTheTruck) {
 
 TEST_F(TruckLevel, ContactsOtherThanTheDestinationAreIgnored) {
   Build(1);
-  zone->SetTag("Untagged");
+  destination->SetTag("Untagged");
   Arrive();
-  EXPECT_NE(zoneRef.Get(), nullptr);
+  EXPECT_NE(destinationRef.Get(), nullptr);
   EXPECT_EQ(body->drag, 0.0f);
   EXPECT_FALSE(game->isCompleted);
 }
@@ -176,7 +148,7 @@ namespace {
 
 TEST_F(TruckLevel, AZoneReportedTwiceInOneStepHandsOverOnce) {
   Build(4);
-  auto* box = zone->GetComponent<physics::Collider>();
+  auto* box = destination->GetComponent<physics::Collider>();
   trailer->OnTriggerEnter(*box);  // as the cab's and the bed's colliders would, in one step
   trailer->OnTriggerEnter(*box);
   EXPECT_EQ(logs.Count("GameManager: fadAnimation is not set"), 1) << "one fade asked for";
