@@ -2,6 +2,8 @@
 // rope's end, the hold buttons and the pick-up pause.
 #include <gtest/gtest.h>
 
+#include "support/angles.h"
+
 #include <cmath>
 
 #include "crane_rig.h"
@@ -13,11 +15,7 @@ namespace {
 using test::CraneRig;
 
 // Degrees compared on the circle, so 359.8 and -0.2 are the same angle.
-::testing::AssertionResult SameAngle(float a, float b) {
-  const float d = std::fabs(std::remainder(a - b, 360.0f));
-  if (d < 1e-3f) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << a << " is not " << b;
-}
+using test::SameAngle;
 
 struct SlewCase {
   const char* name;

@@ -3,6 +3,8 @@
 // while the bucket is in it, the fall off the world and the track textures.
 #include <gtest/gtest.h>
 
+#include "support/angles.h"
+
 #include <cmath>
 
 #include "excavator_rig.h"
@@ -12,11 +14,7 @@ namespace {
 
 using test::ExcavatorRig;
 
-::testing::AssertionResult SameAngle(float a, float b) {
-  const float d = std::fabs(std::remainder(a - b, 360.0f));
-  if (d < 1e-3f) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << a << " is not " << b;
-}
+using test::SameAngle;
 
 // ---- joints --------------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/world.h"
+#include "platform/input/impl/helper_members.h"
 #include "platform/input/input.h"
 #include "platform/input/playthrough.h"
 
@@ -39,26 +40,8 @@ CraneOverCommand CraneOver(glm::vec3 axisPoint, glm::vec3 trolley, glm::vec3 tar
 namespace {
 
 using Json = nlohmann::json;
-
-std::string Seconds(double s) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", s);
-  return text;
-}
-
-// Reads a non-empty text member; a problem otherwise.
-std::optional<std::string> Text(const Json& j, const char* member, HelperKind::Problems& problems,
-                                bool required = true) {
-  if (!j.contains(member)) {
-    if (required) problems.push_back({"", std::string("needs \"") + member + "\", an object path"});
-    return std::nullopt;
-  }
-  if (!j[member].is_string() || j[member].get<std::string>().empty()) {
-    problems.push_back({member, "expected an object path, found " + j[member].dump()});
-    return std::nullopt;
-  }
-  return j[member].get<std::string>();
-}
+using detail::Fixed;
+using detail::PathMember;
 
 // ---- craneOver ----------------------------------------------------------------------------
 
@@ -99,8 +82,8 @@ class OverTask final : public HelperTask {
     SetAxis(goal_.trolleyAxis, static_cast<float>(c.trolley));
     if (!c.over) return false;
     const glm::vec3 off = trolley->position() - target->position();
-    f.say("craneOver: over " + goal_.target + " at " + Seconds(f.now) + " s (" +
-          Seconds(std::hypot(off.x, off.z)) + " m off)");
+    f.say("craneOver: over " + goal_.target + " at " + Fixed(f.now) + " s (" +
+          Fixed(std::hypot(off.x, off.z)) + " m off)");
     return true;
   }
   void Stop(const HelperFrame&) override {
@@ -117,9 +100,9 @@ class OverTask final : public HelperTask {
 HelperKind::Maker ReadOver(std::string_view text, HelperKind::Problems& problems) {
   const Json j = Json::parse(text);
   OverGoal s;
-  if (auto v = Text(j, "craneOver", problems)) s.target = *v;
-  if (auto v = Text(j, "crane", problems)) s.crane = *v;
-  if (auto v = Text(j, "trolley", problems)) s.trolley = *v;
+  if (auto v = PathMember(j, "craneOver", problems)) s.target = *v;
+  if (auto v = PathMember(j, "crane", problems)) s.crane = *v;
+  if (auto v = PathMember(j, "trolley", problems)) s.trolley = *v;
   for (auto [member, out] : {std::pair{"slewAxis", &s.slewAxis}, {"trolleyAxis", &s.trolleyAxis}})
     if (j.contains(member)) {
       if (j[member].is_string() && !j[member].get<std::string>().empty())
@@ -201,7 +184,7 @@ class RopeTask final : public HelperTask {
     return true;
   }
   bool Done(const HelperFrame& f) {
-    f.say("craneRope: hook at " + Seconds(hook_->position().y) + " m at " + Seconds(f.now) + " s");
+    f.say("craneRope: hook at " + Fixed(hook_->position().y) + " m at " + Fixed(f.now) + " s");
     return true;
   }
   bool Press(const HelperFrame& f) {
@@ -235,8 +218,8 @@ class RopeTask final : public HelperTask {
 HelperKind::Maker ReadRope(std::string_view text, HelperKind::Problems& problems) {
   const Json j = Json::parse(text);
   RopeGoal s;
-  if (auto v = Text(j, "craneRope", problems)) s.button = *v;
-  if (auto v = Text(j, "hook", problems)) s.hook = *v;
+  if (auto v = PathMember(j, "craneRope", problems)) s.button = *v;
+  if (auto v = PathMember(j, "hook", problems)) s.hook = *v;
   if (j.contains("pointer")) {
     const Json& p = j["pointer"];
     if (p.is_number_integer() && p.get<int>() >= 0 && p.get<int>() <= 9)

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/world.h"
+#include "platform/input/impl/helper_members.h"
 #include "platform/input/input.h"
 #include "platform/input/playthrough.h"
 #include "platform/physics/physics.h"
@@ -83,12 +84,9 @@ ExcavatorReachCommand ExcavatorReach(const ExcavatorReading& r, glm::vec3 target
 namespace {
 
 using Json = nlohmann::json;
-
-std::string Fixed(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", v);
-  return text;
-}
+using detail::Fixed;
+using detail::NumberMember;
+using detail::PathMember;
 
 // ---- the excavator's parts ------------------------------------------------------------------
 
@@ -144,31 +142,6 @@ void SetCommand(int joint, int command) { SetAxis(kJointAxis[joint], static_cast
 
 // ---- reading the events ----------------------------------------------------------------------
 
-std::optional<std::string> Path(const Json& j, const char* member, HelperKind::Problems& problems) {
-  if (!j.contains(member)) {
-    problems.push_back({"", std::string("needs \"") + member + "\", an object path"});
-    return std::nullopt;
-  }
-  if (!j[member].is_string() || j[member].get<std::string>().empty()) {
-    problems.push_back({member, "expected an object path, found " + j[member].dump()});
-    return std::nullopt;
-  }
-  return j[member].get<std::string>();
-}
-
-// An optional number within [lo, hi]; `unit` names it in the message.
-void Number(const Json& j, const char* member, float lo, float hi, const char* unit, float& out,
-            HelperKind::Problems& problems) {
-  if (!j.contains(member)) return;
-  const Json& v = j[member];
-  if (v.is_number() && v.get<double>() >= lo && v.get<double>() <= hi) {
-    out = v.get<float>();
-    return;
-  }
-  problems.push_back({member, "expected " + std::string(unit) + " from " + Fixed(lo) + " to " + Fixed(hi) +
-                                  ", found " + v.dump()});
-}
-
 // ---- excavatorPose ---------------------------------------------------------------------------
 
 struct PoseGoal {
@@ -218,11 +191,11 @@ class PoseTask final : public HelperTask {
 HelperKind::Maker ReadPose(std::string_view text, HelperKind::Problems& problems) {
   const Json j = Json::parse(text);
   PoseGoal g;
-  if (auto v = Path(j, "excavatorPose", problems)) g.excavator = *v;
+  if (auto v = PathMember(j, "excavatorPose", problems)) g.excavator = *v;
   for (int i = 0; i < kJoints; ++i) {
     float a = 0;
     const size_t before = problems.size();
-    Number(j, kJointMember[i], -180, 180, "an angle in degrees", a, problems);
+    NumberMember(j, kJointMember[i], -180, 180, "an angle in degrees", a, problems);
     if (j.contains(kJointMember[i]) && problems.size() == before) g.angle[i] = a;
   }
   if (std::none_of(g.angle.begin(), g.angle.end(), [](const auto& a) { return a.has_value(); }) &&
@@ -368,13 +341,13 @@ HelperKind::Maker ReadWork(std::string_view text, HelperKind::Problems& problems
   g.heap = heap;
   g.clearance = heap ? 1.5f : 2.0f;
   g.depth = 0.3f;
-  if (auto v = Path(j, g.kind.c_str(), problems)) g.target = *v;
-  if (auto v = Path(j, "excavator", problems)) g.excavator = *v;
-  Number(j, "clearance", 0, 20, "metres", g.clearance, problems);
-  Number(j, "open", -180, 180, "an angle in degrees", g.open, problems);
+  if (auto v = PathMember(j, g.kind.c_str(), problems)) g.target = *v;
+  if (auto v = PathMember(j, "excavator", problems)) g.excavator = *v;
+  NumberMember(j, "clearance", 0, 20, "metres", g.clearance, problems);
+  NumberMember(j, "open", -180, 180, "an angle in degrees", g.open, problems);
   if (heap) {
-    Number(j, "depth", 0, 5, "metres", g.depth, problems);
-    Number(j, "curl", -180, 180, "an angle in degrees", g.curl, problems);
+    NumberMember(j, "depth", 0, 5, "metres", g.depth, problems);
+    NumberMember(j, "curl", -180, 180, "an angle in degrees", g.curl, problems);
   }
   if (!problems.empty()) return {};
   return [g] { return std::make_unique<WorkTask>(g); };
