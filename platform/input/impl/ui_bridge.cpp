@@ -1,18 +1,10 @@
-// Connects input files to the UI service and the camera when this build has them.
-#include "platform/input/playthrough.h"
-
+// Connects input files to the UI service and the camera.
 #include <cmath>
 
-#if __has_include("platform/ui/ui.h")
-#define BW_INPUT_HAS_UI 1
-#include "platform/ui/ui.h"
-#endif
-#if __has_include("platform/render/render.h")
-#define BW_INPUT_HAS_CAMERA 1
-#include "platform/render/render.h"
-#endif
-
 #include "platform/core/world.h"
+#include "platform/input/playthrough.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
 
 namespace bw::input {
 
@@ -28,14 +20,12 @@ std::optional<glm::vec2> ProjectToScreen(const Object& camera, float fovDeg, flo
   return (ndc + 1.0f) * 0.5f * screen;
 }
 
-UiBridge ConnectUi([[maybe_unused]] World& world, glm::ivec2 screenSize) {
+UiBridge ConnectUi(World& world, glm::ivec2 screenSize) {
   UiBridge bridge;
   World* w = &world;  // the bridge must not outlive the world
-  std::function<glm::vec2()> screen = [screenSize] { return glm::vec2(screenSize); };
-#ifdef BW_INPUT_HAS_UI
   auto* system = &world.Service<ui::UiSystem>();
   system->SetScreenSize(screenSize.x, screenSize.y);
-  screen = [system] { return system->ScreenSize(); };  // the window may resize it
+  std::function<glm::vec2()> screen = [system] { return system->ScreenSize(); };  // the window may resize it
   bridge.click = [system](Object& o) { return system->Click(o); };
   bridge.press = [system](Object& o, int pointer) { return system->Press(o, pointer); };
   bridge.pointerDown = [system](int pointer, glm::vec2 px) { system->PointerDown(pointer, px); };
@@ -46,16 +36,11 @@ UiBridge ConnectUi([[maybe_unused]] World& world, glm::ivec2 screenSize) {
     if (rect.z <= 0 && rect.w <= 0) return std::nullopt;  // under no canvas: a world object
     return rect;
   };
-#endif
-#ifdef BW_INPUT_HAS_CAMERA
   bridge.worldToScreen = [w, screen](glm::vec3 point) -> std::optional<glm::vec2> {
     const render::Camera* camera = render::FindActiveCamera(*w);
     if (!camera) return std::nullopt;
     return ProjectToScreen(camera->GetObject(), camera->fieldOfView, camera->near, point, screen());
   };
-#else
-  (void)w;
-#endif
   return bridge;
 }
 
