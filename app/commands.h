@@ -26,6 +26,10 @@ struct PlayOptions {
   std::optional<uint32_t> seed;        ///< random seed (bw::random::kDefaultSeed)
   std::string screenshot;              ///< PNG path; empty: none
   std::optional<double> screenshotAt;  ///< game time of the screenshot
+  /// Draw and time this many frames (after 3 warm-up frames), print the mean and the 99th
+  /// percentile, then end the run. 0: no benchmark.
+  int benchmarkFrames = 0;
+  double benchmarkFrom = 0;  ///< game time at which the warm-up frames begin, s
 };
 
 /// The window, from the first scene (`straightToLevel` false) or straight into the level.

@@ -56,6 +56,14 @@ int main(int argc, char** argv) {
   auto* shotOpt = playCmd->add_option("--screenshot", play.screenshot, "write a PNG of the frame at --at");
   auto* atOpt =
       playCmd->add_option("--at", at, "game time of the screenshot, seconds")->check(CLI::NonNegativeNumber);
+  playCmd
+      ->add_option("--benchmark-frames", play.benchmarkFrames,
+                   "draw and time N frames, print the mean and 99th percentile frame time, then end")
+      ->check(CLI::PositiveNumber);
+  playCmd
+      ->add_option("--benchmark-from", play.benchmarkFrom,
+                   "game time in seconds at which the benchmark starts (default 0)")
+      ->check(CLI::NonNegativeNumber);
   shotOpt->needs(atOpt);
   atOpt->needs(shotOpt);
 

@@ -1,4 +1,5 @@
 // `beachworks` and `beachworks play`: one run of the game, in a window or headless.
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -174,7 +175,27 @@ int RunHeadless(Settings s, const PlayOptions& p) {
       }
       return false;
     };
-    result = input::RunUntilOutcome(session.world(), limits);
+#ifdef BW_APP_HAS_WINDOW
+    if (p.benchmarkFrames > 0) {
+      // The window library's headless loop draws and times every frame from the start time.
+      render_gl::WindowOptions o;
+      o.headless = true;
+      o.width = s.windowWidth;
+      o.height = s.windowHeight;
+      o.benchmarkFrames = p.benchmarkFrames;
+      o.benchmarkFrom = p.benchmarkFrom;
+      const auto wallStart = std::chrono::steady_clock::now();
+      const int rc = render_gl::RunWindow(session.world(), o, [&](double dt) {
+        session.world().Step(dt);
+        return !QuitRequested() && !limits.afterFrame();
+      });
+      result.outcome = os::Outcome().value_or("running");
+      result.gameTime = session.world().timeDouble();
+      result.wallTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+      if (rc != 0) shotFailed = true;
+    } else
+#endif
+      result = input::RunUntilOutcome(session.world(), limits);
     if (!shot) {
       PrintError("--at " + std::to_string(*p.screenshotAt) +
                  ": the run ended before that time; no screenshot");
@@ -183,7 +204,8 @@ int RunHeadless(Settings s, const PlayOptions& p) {
   }
   prefs::FlushDefault();  // a normal end keeps what was set
   PrintLine(input::OutcomeLine(result, *plan.level));
-  if (plan.expect && *plan.expect != result.outcome) return kExitUnexpectedOutcome;
+  // A benchmark ends the run after its frames, outcome or not.
+  if (plan.expect && *plan.expect != result.outcome && p.benchmarkFrames == 0) return kExitUnexpectedOutcome;
   return shotFailed ? kExitProblem : kExitOk;
 }
 
@@ -205,6 +227,8 @@ int RunWindowMode(Settings s, const PlayOptions& p, bool straightToLevel) {
     render_gl::WindowOptions options;
     options.width = s.windowWidth;
     options.height = s.windowHeight;
+    options.benchmarkFrames = p.benchmarkFrames;
+    options.benchmarkFrom = p.benchmarkFrom;
     if (!p.screenshot.empty()) {
       options.screenshotPath = p.screenshot;
       options.screenshotAt = *p.screenshotAt;

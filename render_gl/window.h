@@ -35,6 +35,9 @@ struct WindowOptions {
   /// Render this many frames, then print the mean and 99th-percentile frame time and end.
   /// 0: no benchmark.
   int benchmarkFrames = 0;
+  /// Game time (s) from which the benchmark's warm-up and measured frames run; headless, the
+  /// frames before it are stepped without drawing.
+  double benchmarkFrom = 0;
   bool vsync = true;
   bool audio = true;           ///< open the audio device (window mode only)
   bool showFrameTime = false;  ///< the F3 overlay, shown from the start

@@ -19,9 +19,15 @@ namespace bw::render_gl {
 /// of 3D draw items.
 size_t DrawWorld(Renderer& renderer, World& world, GLuint fbo, int w, int h, const std::string& overlay);
 
-/// Draws `world` into a multisampled offscreen framebuffer in the current context and reads
-/// it back (rows bottom-up). False with the reason.
+/// Draws `world` into the window's framebuffer: through the renderer's multisampled offscreen
+/// framebuffer when it multisamples (the window itself has none), else straight in.
+size_t DrawWorldToWindow(Renderer& renderer, World& world, int w, int h, const std::string& overlay);
+/// Draws `world` into the renderer's multisampled offscreen framebuffer and reads it back
+/// (rows bottom-up). False with the reason.
 bool DrawWorldToImage(Renderer& renderer, World& world, int w, int h, Image& out, std::string& error);
+/// Draws `world` offscreen (the window's renderer, else the headless one) and resolves it as a
+/// window's swap would, then waits for the GL to finish: one frame of a headless benchmark.
+bool DrawOffscreenFrame(World& world, int w, int h, std::string& error);
 
 /// The renderer of the open window, set by RunWindow while its context is current.
 void SetWindowRenderer(Renderer* renderer);

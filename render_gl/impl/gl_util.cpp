@@ -1,5 +1,6 @@
 #include "render_gl/impl/gl_util.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace bw::render_gl {
@@ -56,7 +57,8 @@ GLuint BuildProgram(const char* name, const char* vertex, const char* fragment, 
   return p;
 }
 
-GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool mipmaps, bool repeat) {
+GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool mipmaps, bool repeat,
+                     float anisotropy) {
   GLuint t = 0;
   glGenTextures(1, &t);
   glBindTexture(GL_TEXTURE_2D, t);
@@ -69,15 +71,24 @@ GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool mipm
   if (mipmaps) {
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
+    if (anisotropy > 1 && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
       GLfloat maxAniso = 1;
       glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
-      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAniso < 8 ? maxAniso : 8);
+      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(maxAniso, anisotropy));
     }
   } else {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   }
   return t;
+}
+
+bool IsSoftwareRenderer() {
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!name) return false;
+  const std::string renderer(name);
+  for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+    if (renderer.find(soft) != std::string::npos) return true;
+  return false;
 }
 
 }  // namespace bw::render_gl

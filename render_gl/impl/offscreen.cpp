@@ -3,6 +3,7 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/core/world.h"
@@ -103,7 +104,9 @@ HeadlessGl& Headless() {
 void SetWindowRenderer(Renderer* renderer) { WindowRendererSlot() = renderer; }
 Renderer* WindowRenderer() { return WindowRendererSlot(); }
 
-bool DrawWorldToImage(Renderer& renderer, World& world, int w, int h, Image& out, std::string& error) {
+bool OffscreenTarget::Ensure(int w, int h, int samples, std::string& error) {
+  if (fbo_[0] && w == w_ && h == h_ && samples == samples_) return true;
+  Release();
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
   if (w <= 0 || h <= 0 || w > maxSize || h > maxSize) {
@@ -113,44 +116,95 @@ bool DrawWorldToImage(Renderer& renderer, World& world, int w, int h, Image& out
   }
   GLint maxSamples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-  const GLsizei samples = maxSamples >= 4 ? 4 : 0;
-  GLuint fbo[2] = {}, rb[3] = {};
-  glGenFramebuffers(2, fbo);
-  glGenRenderbuffers(3, rb);
-  // fbo[0]: multisampled colour + depth drawn into; fbo[1]: plain colour it resolves into.
-  glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
-  glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo[0]);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
+  const GLsizei used = std::clamp(samples, 0, static_cast<int>(maxSamples));
+  glGenFramebuffers(2, fbo_);
+  glGenRenderbuffers(3, rb_);
+  // fbo_[0]: multisampled colour + depth drawn into; fbo_[1]: plain colour it resolves into.
+  glBindRenderbuffer(GL_RENDERBUFFER, rb_[0]);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, used, GL_RGBA8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, rb_[1]);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, used, GL_DEPTH_COMPONENT24, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_[0]);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb_[0]);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb_[1]);
   bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindRenderbuffer(GL_RENDERBUFFER, rb[2]);
+  glBindRenderbuffer(GL_RENDERBUFFER, rb_[2]);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo[1]);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[2]);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_[1]);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb_[2]);
   ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  if (ok) {
-    DrawWorld(renderer, world, fbo[0], w, h, "");
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo[0]);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo[1]);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo[1]);
-    out.width = w;
-    out.height = h;
-    out.rgba.assign(static_cast<size_t>(w) * h * 4, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
-    // The picture is opaque whatever the blending left in the alpha channel.
-    for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
-  } else {
-    error = "offscreen framebuffer incomplete";
-  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(2, fbo);
-  glDeleteRenderbuffers(3, rb);
-  return ok;
+  if (!ok) {
+    error = "offscreen framebuffer incomplete";
+    Release();
+    return false;
+  }
+  w_ = w;
+  h_ = h;
+  samples_ = samples;
+  return true;
+}
+
+void OffscreenTarget::Resolve() {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_[0]);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_[1]);
+  glBlitFramebuffer(0, 0, w_, h_, 0, 0, w_, h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_[1]);
+}
+
+void OffscreenTarget::Release() {
+  if (fbo_[0]) glDeleteFramebuffers(2, fbo_);
+  if (rb_[0]) glDeleteRenderbuffers(3, rb_);
+  for (GLuint& f : fbo_) f = 0;
+  for (GLuint& r : rb_) r = 0;
+  w_ = h_ = 0;
+  samples_ = -1;
+}
+
+bool DrawWorldToImage(Renderer& renderer, World& world, int w, int h, Image& out, std::string& error) {
+  OffscreenTarget& target = renderer.offscreen();
+  renderer.SetStill(true);
+  const bool ready = target.Ensure(w, h, renderer.samples(), error);
+  if (ready) DrawWorld(renderer, world, target.drawFbo(), w, h, "");
+  renderer.SetStill(false);
+  if (!ready) return false;
+  target.Resolve();
+  out.width = w;
+  out.height = h;
+  out.rgba.assign(static_cast<size_t>(w) * h * 4, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // The picture is opaque whatever the blending left in the alpha channel.
+  for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
+  return true;
+}
+
+size_t DrawWorldToWindow(Renderer& renderer, World& world, int w, int h, const std::string& overlay) {
+  OffscreenTarget& target = renderer.offscreen();
+  std::string error;
+  if (renderer.samples() == 0 || !target.Ensure(w, h, renderer.samples(), error))
+    return DrawWorld(renderer, world, 0, w, h, overlay);
+  const size_t items = DrawWorld(renderer, world, target.drawFbo(), w, h, overlay);
+  // Resolved into a plain framebuffer first: a multisampled source may not be blitted into
+  // a window of another pixel format.
+  target.Resolve();
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return items;
+}
+
+bool DrawOffscreenFrame(World& world, int w, int h, std::string& error) {
+  Renderer* renderer = OffscreenRenderer(error);
+  if (!renderer) return false;
+  OffscreenTarget& target = renderer->offscreen();
+  if (!target.Ensure(w, h, renderer->samples(), error)) return false;
+  DrawWorld(*renderer, world, target.drawFbo(), w, h, "");
+  target.Resolve();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glFinish();
+  return true;
 }
 
 Renderer* OffscreenRenderer(std::string& error) {

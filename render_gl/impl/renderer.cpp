@@ -37,7 +37,8 @@ void main() {
 }
 )";
 
-const char* kMainFragment = R"(#version 330 core
+// After a "#version" line and the SHADOW_TAPS define (1 or 4).
+const char* kMainFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
@@ -60,12 +61,17 @@ float Shadow(float ndl) {
   vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float bias = 0.0006 + 0.0025 * (1.0 - ndl);
+#if SHADOW_TAPS == 1
+  // One filtered compare: the sampler blends the four nearest texels' results.
+  return texture(uShadowMap, vec3(p.xy, p.z - bias));
+#else
   float s = 0.0;
   for (int i = 0; i < 4; ++i) {
     vec2 o = vec2(float(i & 1) - 0.5, float(i >> 1) - 0.5) * 1.5 * uShadowTexel;
     s += texture(uShadowMap, vec3(p.xy + o, p.z - bias));
   }
   return s * 0.25;
+#endif
 }
 
 void main() {
@@ -101,7 +107,8 @@ void main() {
   // One triangle that covers the screen.
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
   vNdc = p;
-  gl_Position = vec4(p, 0.0, 1.0);
+  // On the far plane: drawn after the opaque items, it shades only the pixels they left.
+  gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
@@ -176,7 +183,21 @@ GLint Renderer::U(const char* name) {
 }
 
 bool Renderer::Init(std::string& error) {
-  mainProgram_ = BuildProgram("lit", kMainVertex, kMainFragment, error);
+  if (IsSoftwareRenderer()) {
+    // On a CPU anisotropic filtering multiplies the cost of every textured pixel (8× made a
+    // frame of level 1 take 200 ms on llvmpipe), 4× multisampling nearly doubles the cost of
+    // every pixel, and shading is most of the rest: the 3D picture is drawn at three quarters
+    // of the size and scaled up, with one filtered shadow compare a pixel and a shadow map of
+    // a quarter of the texels. Screenshots are drawn at the full size, multisampled.
+    samples_ = 0;
+    anisotropy_ = 1;
+    shadowSize_ = 1024;
+    shadowTaps_ = 1;
+    renderScale_ = 0.75f;
+  }
+  const std::string fragment = std::string("#version 330 core\n#define SHADOW_TAPS ") +
+                               std::to_string(shadowTaps_) + "\n" + kMainFragment;
+  mainProgram_ = BuildProgram("lit", kMainVertex, fragment.c_str(), error);
   if (!mainProgram_) return false;
   shadowProgram_ = BuildProgram("shadow", kShadowVertex, kShadowFragment, error);
   if (!shadowProgram_) return false;
@@ -257,7 +278,7 @@ GLuint Renderer::TextureFor(const render::Texture* texture, const std::string& n
     image = MakeProceduralTexture(name);
   }
   if (t.id) glDeleteTextures(1, &t.id);
-  t.id = UploadTexture(image.width, image.height, image.rgba.data(), true, true);
+  t.id = UploadTexture(image.width, image.height, image.rgba.data(), true, true, anisotropy_);
   t.version = version;
   return t.id;
 }
@@ -302,6 +323,25 @@ void Renderer::DrawShadowMap(const render::RenderScene& scene, glm::mat4& lightV
 
 void Renderer::DrawScene(const render::RenderScene& scene, GLuint fbo, int w, int h) {
   drawCalls_ = 0;
+  const float scale = still_ ? 1.0f : renderScale_;
+  const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale)));
+  const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
+  std::string error;
+  if ((sw != w || sh != h) && sceneTarget_.Ensure(sw, sh, 0, error)) {
+    Draw3D(scene, sceneTarget_.drawFbo(), sw, sh);
+    // Scaled up with linear filtering; the UI is drawn on top at the full size.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneTarget_.drawFbo());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  } else {
+    Draw3D(scene, fbo, w, h);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(0, 0, w, h);
+  canvas_.Begin(w, h);
+}
+
+void Renderer::Draw3D(const render::RenderScene& scene, GLuint fbo, int w, int h) {
   const render::Environment& env = scene.environment;
   const render::CameraView& cam = scene.camera;
   const bool lit = scene.light.found;
@@ -315,7 +355,6 @@ void Renderer::DrawScene(const render::RenderScene& scene, GLuint fbo, int w, in
   glClearColor(clear.x, clear.y, clear.z, 1.0f);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  canvas_.Begin(w, h);
   if (!cam.found) return;
 
   const float aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
@@ -323,24 +362,6 @@ void Renderer::DrawScene(const render::RenderScene& scene, GLuint fbo, int w, in
   const glm::mat4 viewProj = GlProjection(cam, aspect) * view;
   const glm::vec3 lightColor = lit ? scene.light.color * scene.light.intensity : glm::vec3(0);
   const glm::vec3 lightDir = glm::normalize(scene.light.direction);
-
-  if (cam.sky) {
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_BLEND);
-    glUseProgram(skyProgram_);
-    const glm::mat4 inv = glm::inverse(viewProj);
-    glUniformMatrix4fv(glGetUniformLocation(skyProgram_, "uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform3fv(glGetUniformLocation(skyProgram_, "uTop"), 1, glm::value_ptr(env.skyTop));
-    glUniform3fv(glGetUniformLocation(skyProgram_, "uHorizon"), 1, glm::value_ptr(env.skyHorizon));
-    glUniform3fv(glGetUniformLocation(skyProgram_, "uGround"), 1, glm::value_ptr(env.ground));
-    const glm::vec3 toSun = -lightDir;
-    glUniform3fv(glGetUniformLocation(skyProgram_, "uSunDir"), 1, glm::value_ptr(toSun));
-    glUniform3fv(glGetUniformLocation(skyProgram_, "uSunColor"), 1, glm::value_ptr(lightColor));
-    glBindVertexArray(skyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++drawCalls_;
-  }
 
   // Opaque front to back (cheap on a software rasteriser: hidden pixels fail the depth test
   // before shading), then transparent back to front.
@@ -398,6 +419,27 @@ void Renderer::DrawScene(const render::RenderScene& scene, GLuint fbo, int w, in
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   for (auto& [d, item] : opaque) draw(*item);
+  if (cam.sky) {
+    glDepthFunc(GL_LEQUAL);  // the sky lies on the far plane, where the cleared depth is
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(skyProgram_);
+    const glm::mat4 inv = glm::inverse(viewProj);
+    glUniformMatrix4fv(glGetUniformLocation(skyProgram_, "uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(glGetUniformLocation(skyProgram_, "uTop"), 1, glm::value_ptr(env.skyTop));
+    glUniform3fv(glGetUniformLocation(skyProgram_, "uHorizon"), 1, glm::value_ptr(env.skyHorizon));
+    glUniform3fv(glGetUniformLocation(skyProgram_, "uGround"), 1, glm::value_ptr(env.ground));
+    const glm::vec3 toSun = -lightDir;
+    glUniform3fv(glGetUniformLocation(skyProgram_, "uSunDir"), 1, glm::value_ptr(toSun));
+    glUniform3fv(glGetUniformLocation(skyProgram_, "uSunColor"), 1, glm::value_ptr(lightColor));
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls_;
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glUseProgram(mainProgram_);
+  }
+
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);

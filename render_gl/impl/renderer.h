@@ -22,6 +22,28 @@ namespace bw::render_gl {
 glm::mat4 GlViewMatrix(const render::CameraView& camera);
 glm::mat4 GlProjection(const render::CameraView& camera, float aspect);
 
+/// A multisampled colour + depth framebuffer and the plain colour one it resolves into, kept
+/// between frames and remade only when the size changes.
+class OffscreenTarget {
+ public:
+  OffscreenTarget() = default;
+  ~OffscreenTarget() { Release(); }
+  OffscreenTarget(const OffscreenTarget&) = delete;
+  OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+
+  /// Makes (or keeps) the framebuffers for w × h with `samples` samples a pixel (0: none; at
+  /// most what the driver offers). False with the reason.
+  bool Ensure(int w, int h, int samples, std::string& error);
+  /// Copies the multisampled picture into the resolve framebuffer (left bound for reading).
+  void Resolve();
+  GLuint drawFbo() const { return fbo_[0]; }
+
+ private:
+  void Release();
+  GLuint fbo_[2] = {}, rb_[3] = {};
+  int w_ = 0, h_ = 0, samples_ = -1;
+};
+
 class Renderer {
  public:
   Renderer() = default;
@@ -38,6 +60,15 @@ class Renderer {
   /// Draws the queued 2D layer.
   void FinishFrame() { canvas_.Flush(); }
   Canvas2D& canvas() { return canvas_; }
+  /// The offscreen framebuffers of screenshots, headless benchmarks and multisampled windows.
+  OffscreenTarget& offscreen() { return offscreen_; }
+  /// Multisampling of the 3D and UI picture: 4 on a GPU, 0 on a software rasteriser, where
+  /// it would cost more than the rest of the frame together.
+  int samples() const { return still_ ? kStillSamples : samples_; }
+  /// Stills (screenshots) are drawn at the full size and multisampled on any GL; frames
+  /// use the cheaper settings of a software rasteriser. Default false.
+  void SetStill(bool still) { still_ = still; }
+  static constexpr int kStillSamples = 4;
   /// The GL texture for a render texture (uploaded on first use); 0 when it cannot be made.
   GLuint TextureFor(const render::Texture* texture, const std::string& name);
 
@@ -54,6 +85,7 @@ class Renderer {
     int version = -1;
   };
   void DrawShadowMap(const render::RenderScene& scene, glm::mat4& lightViewProj);
+  void Draw3D(const render::RenderScene& scene, GLuint fbo, int w, int h);
 
   GLuint mainProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0;
   std::map<std::string, GLint> mainUniforms_;
@@ -62,9 +94,16 @@ class Renderer {
   GLuint skyVao_ = 0;
   GLuint shadowFbo_ = 0, shadowTexture_ = 0;
   int shadowSize_ = 2048;
+  int samples_ = 4;
+  float anisotropy_ = 8;
+  int shadowTaps_ = 4;  ///< filtered shadow-map compares a pixel: 4 on a GPU, 1 on a CPU
   GLuint whiteTexture_ = 0;
   std::map<std::string, GpuTexture> textures_;
   Canvas2D canvas_;
+  OffscreenTarget offscreen_;
+  OffscreenTarget sceneTarget_;  // the 3D picture below full size (renderScale_ < 1)
+  float renderScale_ = 1;
+  bool still_ = false;
   int drawCalls_ = 0;
 };
 

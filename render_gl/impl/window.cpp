@@ -110,12 +110,11 @@ int RunHeadless(World& world, const WindowOptions& o, const FrameFunction& frame
         log::Line("screenshot written: " + o.screenshotPath);
       if (o.quitAfterScreenshot) break;
     }
-    if (o.benchmarkFrames > 0) {
-      // A picture per frame, as a window would draw, so the numbers include rendering.
+    if (o.benchmarkFrames > 0 && world.timeDouble() >= o.benchmarkFrom - 1e-9) {
+      // A picture per frame, as a window would draw, finished before the clock stops, so the
+      // numbers include rendering.
       std::string error;
-      Renderer* renderer = OffscreenRenderer(error);
-      Image image;
-      if (!renderer || !DrawWorldToImage(*renderer, world, o.width, o.height, image, error)) {
+      if (!DrawOffscreenFrame(world, o.width, o.height, error)) {
         log::Line("benchmark: " + error);
         return 1;
       }
@@ -166,17 +165,13 @@ class Window {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                          (o_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    // Multisampling when the driver offers it; a plain window otherwise.
-    for (int samples : {4, 0}) {
-      SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0);
-      SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-      window_ = SDL_CreateWindow(o_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o_.width,
-                                 o_.height, flags);
-      if (window_) context_ = SDL_GL_CreateContext(window_);
-      if (context_) break;
-      if (window_) SDL_DestroyWindow(window_);
-      window_ = nullptr;
-    }
+    // No multisampled window: the renderer multisamples in its own framebuffer when the GL
+    // is a GPU, and draws straight into the window on a software rasteriser.
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+    window_ = SDL_CreateWindow(o_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o_.width,
+                               o_.height, flags);
+    if (window_) context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
       log::Line(std::string("window: cannot create an OpenGL 3.3 core window: ") + SDL_GetError());
       return false;
@@ -201,12 +196,20 @@ class Window {
     auto last = Clock::now();
     bool first = true, shot = false;
     int benchFrames = 0;
+    bool measured = false;  // the frame before this one counts for the benchmark
     while (true) {
       if (!PumpEvents()) break;
       const auto now = Clock::now();
       const double dt = first ? 0.0 : std::chrono::duration<double>(now - last).count();
       last = now;
-      if (!first) stats_.Add(dt, o_.benchmarkFrames > 0 && benchFrames >= kBenchmarkWarmup);
+      // dt is the whole of the previous frame: events, step, drawing and the swap.
+      if (!first) stats_.Add(dt, measured);
+      if (o_.benchmarkFrames > 0 && stats_.samples.size() >= static_cast<size_t>(o_.benchmarkFrames)) {
+        stats_.PrintBenchmark();
+        break;
+      }
+      const bool benchmarking = o_.benchmarkFrames > 0 && world_.timeDouble() >= o_.benchmarkFrom - 1e-9;
+      measured = benchmarking && benchFrames++ >= kBenchmarkWarmup;
       first = false;
       if (auto* in = world_.FindService<input::InputService>()) in->SetFrameDelta(dt);
       if (auto* ui = world_.FindService<ui::UiSystem>()) ui->SetScreenSize(pixelW_, pixelH_);
@@ -216,7 +219,7 @@ class Window {
       const bool screenshot = ScreenshotDue(o_, world_, shot);
       std::string overlay;
       if (overlay_) overlay = stats_.Overlay(renderer_->lastDrawCalls(), lastItems_);
-      lastItems_ = DrawWorld(*renderer_, world_, 0, pixelW_, pixelH_, overlay);
+      lastItems_ = DrawWorldToWindow(*renderer_, world_, pixelW_, pixelH_, overlay);
       if (screenshot) {
         shot = true;
         Image image;
@@ -229,10 +232,6 @@ class Window {
       }
       SDL_GL_SwapWindow(window_);
       if (screenshot && o_.quitAfterScreenshot) break;
-      if (o_.benchmarkFrames > 0 && ++benchFrames > o_.benchmarkFrames + kBenchmarkWarmup) {
-        stats_.PrintBenchmark();
-        break;
-      }
     }
     return 0;
   }
