@@ -229,6 +229,10 @@ int RunWindowMode(Settings s, const PlayOptions& p, bool straightToLevel) {
     options.height = s.windowHeight;
     options.benchmarkFrames = p.benchmarkFrames;
     options.benchmarkFrom = p.benchmarkFrom;
+    // The crane's rope is worked by two hold buttons and no axis: U and O hold them, beside
+    // the crane's I J K L.
+    options.holdKeys = {{input::Key::U, "btnHookUp", "tower crane: hook up (shorter rope)"},
+                        {input::Key::O, "btnHookDown", "tower crane: hook down (longer rope)"}};
     if (!p.screenshot.empty()) {
       options.screenshotPath = p.screenshot;
       options.screenshotAt = *p.screenshotAt;

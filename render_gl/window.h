@@ -11,12 +11,24 @@
 // model (platform/render) and the UI model's draw list; it never changes the World.
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "platform/input/input.h"
 
 namespace bw {
 class World;
 }
 
 namespace bw::render_gl {
+
+/// A key that holds an on-screen button while it is held down (the crane rope's buttons have
+/// no axis): the first active object of that name is pressed through the UI on a pointer of
+/// its own, so the button's pointer-down and pointer-up handlers run as for a finger.
+struct HoldKey {
+  input::Key key = input::Key::None;
+  std::string button;  ///< object name, e.g. "btnHookUp"
+  std::string help;    ///< the help overlay's text, e.g. "tower crane: hook up"
+};
 
 struct WindowOptions {
   int width = 1280;  ///< window size in screen points (headless: image pixels)
@@ -41,6 +53,8 @@ struct WindowOptions {
   bool vsync = true;
   bool audio = true;           ///< open the audio device (window mode only)
   bool showFrameTime = false;  ///< the F3 overlay, shown from the start
+  bool showHelp = false;       ///< the F1 key help, shown from the start
+  std::vector<HoldKey> holdKeys;
 };
 
 /// Steps the world once per call with the measured real frame time (headless: 1/60 s).
@@ -50,7 +64,8 @@ using FrameFunction = std::function<bool(double realDeltaSec)>;
 /// Opens the window (or the headless context) and runs frames until `frame` returns false,
 /// the window is closed, or the screenshot / benchmark ends it. Returns the process exit
 /// code: 0, or 1 when no window or GL context could be made (with a log line saying why).
-/// Keys: F11 full-screen, F3 frame-time overlay, Escape goes to the game as a key.
+/// Keys: F1 key help, F11 full-screen, F3 frame-time overlay, the hold keys; every other key
+/// goes to the game (bw::input).
 int RunWindow(World& world, const WindowOptions& options, FrameFunction frame);
 /// Same, for a frame function that measures time itself.
 int RunWindow(World& world, const WindowOptions& options, std::function<bool()> frame);

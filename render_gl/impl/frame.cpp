@@ -5,18 +5,24 @@
 
 namespace bw::render_gl {
 
-size_t DrawWorld(Renderer& renderer, World& world, GLuint fbo, int w, int h, const std::string& overlay) {
+size_t DrawWorld(Renderer& renderer, World& world, GLuint fbo, int w, int h, const Overlays& overlays) {
   const render::RenderScene scene = render::BuildRenderScene(world);
   renderer.DrawScene(scene, fbo, w, h);
   Canvas2D& canvas = renderer.canvas();
   DrawUi(renderer, world, w, h);
-  if (!overlay.empty()) {
-    const float size = 16;
-    const float width = canvas.TextWidth(overlay, size);
-    const float lineH = canvas.Ascent(size) + canvas.Descent(size);
+  const float size = 16;
+  const float lineH = canvas.Ascent(size) + canvas.Descent(size);
+  if (!overlays.frameTime.empty()) {
+    const float width = canvas.TextWidth(overlays.frameTime, size);
     canvas.Rect({4, h - lineH - 12, width + 12, lineH + 8}, {0, 0, 0, 0.55f});
-    canvas.Text(overlay, {10, h - 8 - canvas.Ascent(size)}, size, {1, 1, 1, 1});
+    canvas.Text(overlays.frameTime, {10, h - 8 - canvas.Ascent(size)}, size, {1, 1, 1, 1});
   }
+  if (overlays.helpHint) {
+    const float width = canvas.TextWidth(kHelpHint, size);
+    canvas.Rect({4, 4, width + 12, lineH + 8}, {0, 0, 0, 0.45f});
+    canvas.Text(kHelpHint, {10, 8 + canvas.Descent(size)}, size, {1, 1, 1, 0.9f});
+  }
+  if (overlays.help) DrawHelp(canvas, w, h, *overlays.help);
   renderer.FinishFrame();
   return scene.items.size();
 }

@@ -4,7 +4,9 @@
 #include <epoxy/gl.h>
 
 #include <string>
+#include <vector>
 
+#include "render_gl/impl/help.h"
 #include "render_gl/impl/images.h"
 #include "render_gl/impl/renderer.h"
 
@@ -14,14 +16,20 @@ class World;
 
 namespace bw::render_gl {
 
+/// What the window draws over the game's own picture. Screenshots have none.
+struct Overlays {
+  std::string frameTime;                ///< top-left; empty: none
+  const std::vector<HelpLine>* help{};  ///< the key help panel; null: none
+  bool helpHint = false;                ///< "F1: keys" in the bottom-left corner
+};
+
 /// Draws `world` into framebuffer `fbo` (w × h pixels) with the renderer of the current
-/// context. `overlay` is the frame-time text drawn top-left (empty: none). Returns the number
-/// of 3D draw items.
-size_t DrawWorld(Renderer& renderer, World& world, GLuint fbo, int w, int h, const std::string& overlay);
+/// context, then the overlays. Returns the number of 3D draw items.
+size_t DrawWorld(Renderer& renderer, World& world, GLuint fbo, int w, int h, const Overlays& overlays = {});
 
 /// Draws `world` into the window's framebuffer: through the renderer's multisampled offscreen
 /// framebuffer when it multisamples (the window itself has none), else straight in.
-size_t DrawWorldToWindow(Renderer& renderer, World& world, int w, int h, const std::string& overlay);
+size_t DrawWorldToWindow(Renderer& renderer, World& world, int w, int h, const Overlays& overlays);
 /// Draws `world` into the renderer's multisampled offscreen framebuffer and reads it back
 /// (rows bottom-up). False with the reason.
 bool DrawWorldToImage(Renderer& renderer, World& world, int w, int h, Image& out, std::string& error);

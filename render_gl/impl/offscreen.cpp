@@ -165,7 +165,7 @@ bool DrawWorldToImage(Renderer& renderer, World& world, int w, int h, Image& out
   OffscreenTarget& target = renderer.offscreen();
   renderer.SetStill(true);
   const bool ready = target.Ensure(w, h, renderer.samples(), error);
-  if (ready) DrawWorld(renderer, world, target.drawFbo(), w, h, "");
+  if (ready) DrawWorld(renderer, world, target.drawFbo(), w, h);
   renderer.SetStill(false);
   if (!ready) return false;
   target.Resolve();
@@ -180,12 +180,12 @@ bool DrawWorldToImage(Renderer& renderer, World& world, int w, int h, Image& out
   return true;
 }
 
-size_t DrawWorldToWindow(Renderer& renderer, World& world, int w, int h, const std::string& overlay) {
+size_t DrawWorldToWindow(Renderer& renderer, World& world, int w, int h, const Overlays& overlays) {
   OffscreenTarget& target = renderer.offscreen();
   std::string error;
   if (renderer.samples() == 0 || !target.Ensure(w, h, renderer.samples(), error))
-    return DrawWorld(renderer, world, 0, w, h, overlay);
-  const size_t items = DrawWorld(renderer, world, target.drawFbo(), w, h, overlay);
+    return DrawWorld(renderer, world, 0, w, h, overlays);
+  const size_t items = DrawWorld(renderer, world, target.drawFbo(), w, h, overlays);
   // Resolved into a plain framebuffer first: a multisampled source may not be blitted into
   // a window of another pixel format.
   target.Resolve();
@@ -200,7 +200,7 @@ bool DrawOffscreenFrame(World& world, int w, int h, std::string& error) {
   if (!renderer) return false;
   OffscreenTarget& target = renderer->offscreen();
   if (!target.Ensure(w, h, renderer->samples(), error)) return false;
-  DrawWorld(*renderer, world, target.drawFbo(), w, h, "");
+  DrawWorld(*renderer, world, target.drawFbo(), w, h);
   target.Resolve();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glFinish();

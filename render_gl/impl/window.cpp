@@ -20,6 +20,7 @@
 #include "platform/ui/ui.h"
 #include "render_gl/impl/audio_device.h"
 #include "render_gl/impl/frame.h"
+#include "render_gl/impl/help.h"
 
 namespace bw::render_gl {
 namespace {
@@ -132,7 +133,12 @@ int RunHeadless(World& world, const WindowOptions& o, const FrameFunction& frame
 
 class Window {
  public:
-  Window(World& world, const WindowOptions& o) : world_(world), o_(o), overlay_(o.showFrameTime) {}
+  Window(World& world, const WindowOptions& o)
+      : world_(world),
+        o_(o),
+        overlay_(o.showFrameTime),
+        help_(o.showHelp),
+        helpLines_(HelpLines(o.holdKeys)) {}
   ~Window() {
     audio_.reset();
     if (renderer_) {
@@ -217,9 +223,11 @@ class Window {
       if (audio_) audio_->Update();
 
       const bool screenshot = ScreenshotDue(o_, world_, shot);
-      std::string overlay;
-      if (overlay_) overlay = stats_.Overlay(renderer_->lastDrawCalls(), lastItems_);
-      lastItems_ = DrawWorldToWindow(*renderer_, world_, pixelW_, pixelH_, overlay);
+      Overlays overlays;
+      if (overlay_) overlays.frameTime = stats_.Overlay(renderer_->lastDrawCalls(), lastItems_);
+      if (help_) overlays.help = &helpLines_;
+      overlays.helpHint = !helpSeen_ && !help_;
+      lastItems_ = DrawWorldToWindow(*renderer_, world_, pixelW_, pixelH_, overlays);
       if (screenshot) {
         shot = true;
         Image image;
@@ -253,9 +261,31 @@ class Window {
 
   ui::UiSystem* Ui() { return world_.FindService<ui::UiSystem>(); }
 
+  // Hold keys press their button on pointers of their own, beyond any finger's.
+  static constexpr int kHoldKeyPointer = 100;
+
+  void HoldKey(input::Key key, bool down) {
+    for (size_t i = 0; i < o_.holdKeys.size(); ++i) {
+      if (o_.holdKeys[i].key != key) continue;
+      const int pointer = kHoldKeyPointer + static_cast<int>(i);
+      auto* ui = Ui();
+      if (!ui) return;
+      if (down) {
+        // Only a shown button is pressed; in a level without it the key does nothing.
+        if (Object* button = world_.Find(o_.holdKeys[i].button); button && ui->Press(*button, pointer))
+          holdPointers_.insert(pointer);
+      } else if (holdPointers_.erase(pointer)) {
+        ui->Release(pointer);
+      }
+    }
+  }
+
   void ReleaseEverything() {
     for (input::Key k : held_) input::ReleaseKey(k);
     held_.clear();
+    if (auto* ui = Ui())
+      for (int pointer : holdPointers_) ui->Release(pointer);
+    holdPointers_.clear();
     if (mouseDown_) {
       input::PointerUp(0, mouse_);
       if (auto* ui = Ui()) ui->PointerUp(ui::kMousePointer, mouse_);
@@ -306,6 +336,11 @@ class Window {
             overlay_ = !overlay_;
             break;
           }
+          if (down && !e.key.repeat && e.key.keysym.sym == SDLK_F1) {
+            help_ = !help_;
+            helpSeen_ = true;
+            break;
+          }
           if (e.key.repeat) break;
           if (auto k = MapKey(e.key.keysym.sym)) {
             if (down) {
@@ -315,6 +350,7 @@ class Window {
               input::ReleaseKey(*k);
               held_.erase(*k);
             }
+            HoldKey(*k, down);
           }
           break;
         }
@@ -387,6 +423,9 @@ class Window {
   std::unique_ptr<AudioDevice> audio_;
   int pointW_ = 1, pointH_ = 1, pixelW_ = 1, pixelH_ = 1;
   bool overlay_ = false;
+  bool help_ = false, helpSeen_ = false;
+  std::vector<HelpLine> helpLines_;
+  std::set<int> holdPointers_;
   FrameStats stats_;
   size_t lastItems_ = 0;
   std::set<input::Key> held_;
