@@ -264,7 +264,7 @@ class Window {
   // Hold keys press their button on pointers of their own, beyond any finger's.
   static constexpr int kHoldKeyPointer = 100;
 
-  void HoldKey(input::Key key, bool down) {
+  void PressHoldKey(input::Key key, bool down) {
     for (size_t i = 0; i < o_.holdKeys.size(); ++i) {
       if (o_.holdKeys[i].key != key) continue;
       const int pointer = kHoldKeyPointer + static_cast<int>(i);
@@ -350,7 +350,7 @@ class Window {
               input::ReleaseKey(*k);
               held_.erase(*k);
             }
-            HoldKey(*k, down);
+            PressHoldKey(*k, down);
           }
           break;
         }
