@@ -45,10 +45,10 @@ struct AxisHelp {
 constexpr AxisHelp kAxisHelp[] = {
     {"Vertical", "drive: throttle / brake, reverse"},
     {"Horizontal", "drive: steer right / left"},
-    {"ExcvatorHor", "excavator: swing"},
-    {"ExcvatorVer", "excavator: boom"},
-    {"ArmHandVer", "excavator: arm"},
-    {"ArmHandHor", "excavator: bucket"},
+    {"ExcvatorHor", "excavator: swing right / left"},
+    {"ExcvatorVer", "excavator: boom up / down"},
+    {"ArmHandVer", "excavator: arm up / down"},
+    {"ArmHandHor", "excavator: bucket open / curl"},
     {"SCranRotateHor", "tower crane: slew right / left"},
     {"SCranRotateVer", "tower crane: trolley out / in"},
 };
