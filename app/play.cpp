@@ -15,10 +15,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/scenes/scenes.h"
 
-#if __has_include("render_gl/window.h")
-#define BW_APP_HAS_WINDOW 1
 #include "render_gl/window.h"
-#endif
 
 namespace bw::app {
 namespace {
@@ -150,12 +147,6 @@ int RunHeadless(Settings s, const PlayOptions& p) {
     PrintError(error);
     return kExitBadInput;
   }
-#ifndef BW_APP_HAS_WINDOW
-  if (!p.screenshot.empty()) {
-    PrintError("screenshots are not available in this build");
-    return kExitProblem;
-  }
-#endif
 
   input::RunResult result;
   bool shotFailed = false;
@@ -168,14 +159,11 @@ int RunHeadless(Settings s, const PlayOptions& p) {
     limits.afterFrame = [&] {
       if (!shot && session.world().timeDouble() >= *p.screenshotAt - 1e-9) {
         shot = true;
-#ifdef BW_APP_HAS_WINDOW
         shotFailed =
             !render_gl::RenderOffscreenPng(session.world(), s.windowWidth, s.windowHeight, p.screenshot);
-#endif
       }
       return false;
     };
-#ifdef BW_APP_HAS_WINDOW
     if (p.benchmarkFrames > 0) {
       // The window library's headless loop draws and times every frame from the start time.
       render_gl::WindowOptions o;
@@ -194,7 +182,6 @@ int RunHeadless(Settings s, const PlayOptions& p) {
       result.wallTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
       if (rc != 0) shotFailed = true;
     } else
-#endif
       result = input::RunUntilOutcome(session.world(), limits);
     if (!shot) {
       PrintError("--at " + std::to_string(*p.screenshotAt) +
@@ -210,7 +197,6 @@ int RunHeadless(Settings s, const PlayOptions& p) {
 }
 
 int RunWindowMode(Settings s, const PlayOptions& p, bool straightToLevel) {
-#ifdef BW_APP_HAS_WINDOW
   Plan plan;
   if (auto rc = MakePlan(p, plan)) return *rc;
   std::string error;
@@ -245,13 +231,6 @@ int RunWindowMode(Settings s, const PlayOptions& p, bool straightToLevel) {
   }
   prefs::FlushDefault();
   return rc;
-#else
-  (void)s;
-  (void)p;
-  (void)straightToLevel;
-  std::puts("window mode is not available in this build");
-  return kExitProblem;
-#endif
 }
 
 }  // namespace bw::app

@@ -3,10 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#if __has_include("platform/os/os.h")
-#define BW_APP_HAS_OS 1
 #include "platform/os/os.h"
-#endif
 
 namespace bw::app {
 namespace {
@@ -49,8 +46,7 @@ bool Resolve(Settings& s, std::string& error) {
   return true;
 }
 
-bool Publish([[maybe_unused]] const Settings& s, [[maybe_unused]] std::string& error) {
-#ifdef BW_APP_HAS_OS
+bool Publish(const Settings& s, std::string& error) {
   // The store host is given as an address; platform/os keeps the bare host name.
   std::string host = s.storeHost;
   if (host.starts_with("https://")) host = host.substr(8);
@@ -69,23 +65,12 @@ bool Publish([[maybe_unused]] const Settings& s, [[maybe_unused]] std::string& e
     return false;
   }
   os::SetDevelopmentBuild(s.dev);
-#endif
   return true;
 }
 
-bool QuitRequested() {
-#ifdef BW_APP_HAS_OS
-  return os::QuitRequested();
-#else
-  return false;
-#endif
-}
+bool QuitRequested() { return os::QuitRequested(); }
 
-void ClearQuit() {
-#ifdef BW_APP_HAS_OS
-  os::ClearQuit();
-#endif
-}
+void ClearQuit() { os::ClearQuit(); }
 
 bool ParseWindowSize(const std::string& text, int& width, int& height) {
   const size_t x = text.find('x');

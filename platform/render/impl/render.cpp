@@ -12,10 +12,7 @@
 #include "platform/core/world.h"
 #include "platform/log/log.h"
 #include "platform/scenes/assets.h"
-#if __has_include("platform/vehicles/vehicles.h")
 #include "platform/vehicles/vehicles.h"
-#define BW_RENDER_HAS_VEHICLES 1
-#endif
 
 namespace bw::render {
 
@@ -398,10 +395,8 @@ Camera* EnabledCameraOn(Object* o) {
 Camera* FindActiveCamera(World& world) {
   if (ActiveCameraHook hook = CameraHook())
     if (Camera* c = EnabledCameraOn(hook(world))) return c;
-#ifdef BW_RENDER_HAS_VEHICLES
   // The vehicle layer knows which rig the player looks through.
   if (Camera* c = EnabledCameraOn(AsObject(vehicles::ActiveCamera(world)))) return c;
-#endif
   Camera* best = nullptr;
   world.VisitActive([&](Object& o) {
     for (Camera* c : o.GetComponents<Camera>())
