@@ -71,10 +71,7 @@ class LoaderRig : public LevelFrameTest {
     Frames(2);
   }
   /// Puts the loader inside the zone: chassis and cab trigger enter in the same physics step.
-  void Arrive() {
-    loader->SetPosition({24.0f, 0.0f, 40.0f});
-    for (int i = 0; i < 30 && destinationRef.Get() && !destinationRef->IsDestroyRequested(); ++i) Frames(1);
-  }
+  void Arrive() { ArriveAt(*loader, {24.0f, 0.0f, 40.0f}); }
   float BodyX() const { return body->localEulerAngles().x; }
   glm::vec3 DoorEuler() const { return door->localEulerAngles(); }
 

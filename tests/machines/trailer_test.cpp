@@ -48,13 +48,7 @@ class TruckLevel : public test::LevelFrameTest {
     Frames(2);
   }
   // Puts the truck inside the zone: both its colliders enter in the same physics step.
-  void Arrive() {
-    truck->SetPosition({0.0f, 0.0f, 30.0f});
-    for (int i = 0; i < 30 && destinationRef.Get() && !destinationRef->IsDestroyRequested(); ++i) {
-      Frames(1);
-      arrivedAt = world.timeDouble();
-    }
-  }
+  void Arrive() { arrivedAt = ArriveAt(*truck, {0.0f, 0.0f, 30.0f}); }
   Object *pillars, *base, *bar, *craneControls, *driveControls, *active, *truck;
   physics::Rigidbody* body;
   Trailer* trailer;

@@ -49,6 +49,18 @@ class LevelFrameTest : public GameTest {
     return *destination;
   }
 
+  /// Puts `vehicle` at `at` (inside the destination) and runs frames until the zone is used up,
+  /// 30 at most. Returns the game time of the frame that used it up.
+  double ArriveAt(Object& vehicle, glm::vec3 at) {
+    vehicle.SetPosition(at);
+    double when = world.timeDouble();
+    for (int i = 0; i < 30 && destinationRef.Get() && !destinationRef->IsDestroyRequested(); ++i) {
+      Frames(1);
+      when = world.timeDouble();
+    }
+    return when;
+  }
+
   game::GameManager* game = nullptr;
   game::MissionAI* mission = nullptr;
   ui::Text* story = nullptr;
