@@ -83,21 +83,10 @@ class CraneHelpers : public test::CraneRig {
     Object& canvas = world.CreateObject("Canvas");
     canvas.AddComponent<ui::Canvas>();
     panel->SetParent(&canvas);
-    Button("btnHookUp", {100, 100}, "DownPointerDown", "DownPointerUp");
-    Button("btnHookDown", {300, 100}, "UpPointerDown", "UpPointerUp");
+    HoldButton("btnHookUp", {100, 100}, "DownPointerDown", "DownPointerUp");
+    HoldButton("btnHookDown", {300, 100}, "UpPointerDown", "UpPointerUp");
     target = &world.CreateObject("Target");
     target->SetPosition({10.0f, 0.0f, 17.32f});  // 30 degrees round, 20 m out
-  }
-  void Button(const char* name, glm::vec2 at, const char* press, const char* release) {
-    Object& b = world.CreateObject(name, panel);
-    auto& l = b.AddComponent<ui::RectLayout>();
-    l.anchorMin = l.anchorMax = {0, 0};
-    l.anchoredPosition = at;
-    l.sizeDelta = {120, 120};
-    b.AddComponent<ui::Image>();
-    auto& t = b.AddComponent<ui::EventTrigger>();
-    t.onPointerDown.push_back(*ui::HandlerBinding::Make(crane->GetObject(), "CranController", press));
-    t.onPointerUp.push_back(*ui::HandlerBinding::Make(crane->GetObject(), "CranController", release));
   }
   void Play(const std::string& events, double seconds) {
     auto load = input::ParseInputFile("{\"events\": [" + events + "]}", "crane.json");

@@ -3,6 +3,7 @@
 // trolley 11 m up the mast, a rope of length 9 pivoted at its top, the hook hanging at the
 // rope's end, and a cab following its seat. One world step of 0.02 s is one physics step.
 #include "machines/CranController.h"
+#include "platform/ui/ui.h"
 #include "support/game_fixture.h"
 
 namespace bw::test {
@@ -41,6 +42,22 @@ class CraneRig : public GameTest {
   /// Physics steps, one per frame of 0.02 s.
   void Steps(int n) {
     for (int i = 0; i < n; ++i) world.Step(0.02);
+  }
+  /// A 120 px hold button in the crane's panel at `at` (bottom-left anchored), wired as the shipped
+  /// crane panel wires its rope buttons: press on pointer down, release on pointer up and exit.
+  Object& HoldButton(const char* name, glm::vec2 at, const char* pressName, const char* releaseName) {
+    Object& b = world.CreateObject(name, panel);
+    auto& l = b.AddComponent<ui::RectLayout>();
+    l.anchorMin = l.anchorMax = {0, 0};
+    l.anchoredPosition = at;
+    l.sizeDelta = {120, 120};
+    b.AddComponent<ui::Image>();
+    auto& t = b.AddComponent<ui::EventTrigger>();
+    Object& owner = crane->GetObject();
+    t.onPointerDown.push_back(*ui::HandlerBinding::Make(owner, "CranController", pressName));
+    t.onPointerUp.push_back(*ui::HandlerBinding::Make(owner, "CranController", releaseName));
+    t.onPointerExit.push_back(*ui::HandlerBinding::Make(owner, "CranController", releaseName));
+    return b;
   }
   float SlewDeg() const { return slew->localEulerAngles().y; }
   float TrolleyZ() const { return trolley->localPosition().z; }

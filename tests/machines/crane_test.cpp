@@ -253,25 +253,11 @@ class CraneButtons : public CraneRig {
     canvas.AddComponent<ui::Canvas>();
     panel->SetParent(&canvas);
     panel->SetActive(true);
-    down = &Button("HookUp", {100, 100}, "DownPointerDown", "DownPointerUp");
-    up = &Button("HookDown", {300, 100}, "UpPointerDown", "UpPointerUp");
+    down = &HoldButton("HookUp", {100, 100}, "DownPointerDown", "DownPointerUp");
+    up = &HoldButton("HookDown", {300, 100}, "UpPointerDown", "UpPointerUp");
     crane->downButton = down;
     crane->upButton = up;
     Begin();
-  }
-  Object& Button(const char* name, glm::vec2 at, const char* pressName, const char* releaseName) {
-    Object& b = world.CreateObject(name, panel);
-    auto& l = b.AddComponent<ui::RectLayout>();
-    l.anchorMin = l.anchorMax = {0, 0};
-    l.anchoredPosition = at;
-    l.sizeDelta = {120, 120};
-    b.AddComponent<ui::Image>();
-    auto& t = b.AddComponent<ui::EventTrigger>();
-    Object& owner = crane->GetObject();
-    t.onPointerDown.push_back(*ui::HandlerBinding::Make(owner, "CranController", pressName));
-    t.onPointerUp.push_back(*ui::HandlerBinding::Make(owner, "CranController", releaseName));
-    t.onPointerExit.push_back(*ui::HandlerBinding::Make(owner, "CranController", releaseName));
-    return b;
   }
   glm::vec2 Centre(Object& o) {
     const glm::vec4 r = ui->ScreenRect(o);
