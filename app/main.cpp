@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/commands.h"
+#include "app/version.h"
 
 namespace {
 
@@ -12,8 +13,8 @@ using bw::app::Settings;
 // The settings are accepted by every command, before or after its name.
 void AddSettings(CLI::App& app, Settings& s, std::string& window) {
   app.add_option("--content", s.contentDir,
-                 "content folder (default: $BEACHWORKS_CONTENT, else the content/ folder found walking up "
-                 "from the executable)");
+                 "content folder (default: $BEACHWORKS_CONTENT, else ../share/beachworks beside the "
+                 "executable, else the content/ folder found walking up from it)");
   app.add_option("--data-dir", s.dataDir,
                  "player data folder (default: $BEACHWORKS_DATA_DIR, else $XDG_DATA_HOME/beachworks, else "
                  "~/.local/share/beachworks)");
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
 
   CLI::App app{"Beachworks: build a house on the beach. With no command: the whole game in a window."};
   app.require_subcommand(0, 1);
+  app.set_version_flag("--version", bw::app::VersionLine(), "print the version and the source revision, then exit");
   AddSettings(app, settings, window);
 
   CLI::App* playCmd = app.add_subcommand("play", "play one level (a window, or --headless)");
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     bw::app::PrintError(std::string(e.what()) + " (see beachworks --help)");

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/commands.h"
+#include "app/version.h"
 #include "flow/Preferences.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
@@ -50,6 +51,7 @@ class Session {
       PrintLine(line);
       if (player_) player_->OnLogLine(line);
     });
+    log::Line(VersionLine());  // the first line of every log says what built it
     std::string error;
     if (!Publish(s, error)) {
       PrintError(error);

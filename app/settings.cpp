@@ -24,7 +24,12 @@ bool Resolve(Settings& s, std::string& error) {
     if (const char* env = std::getenv("BEACHWORKS_CONTENT"); env && *env) {
       s.contentDir = env;
     } else if (auto dir = ExecutableDir()) {
-      for (fs::path d = *dir; !d.empty(); d = d.parent_path()) {
+      // An installed game: <prefix>/bin/beachworks beside <prefix>/share/beachworks.
+      if (const fs::path installed = *dir / ".." / "share" / "beachworks";
+          fs::is_regular_file(installed / "scenes.json", ec))
+        s.contentDir = installed;
+      // A build tree: the first content/ folder walking up from the executable.
+      for (fs::path d = *dir; s.contentDir.empty() && !d.empty(); d = d.parent_path()) {
         if (fs::is_directory(d / "content", ec)) {
           s.contentDir = d / "content";
           break;
@@ -33,7 +38,8 @@ bool Resolve(Settings& s, std::string& error) {
       }
     }
     if (s.contentDir.empty()) {
-      error = "cannot find the content folder; pass --content DIR or set BEACHWORKS_CONTENT";
+      error = "cannot find the content folder (looked for ../share/beachworks beside the executable and for a "
+              "content/ folder above it); pass --content DIR or set BEACHWORKS_CONTENT";
       return false;
     }
   }

@@ -8,8 +8,9 @@ namespace bw::app {
 
 /// Settings shared by every command. Empty fields take their defaults in Resolve().
 struct Settings {
-  /// --content: the content folder. Default: $BEACHWORKS_CONTENT, else the first "content"
-  /// folder found walking up from the executable's directory (a build dir in the source tree).
+  /// --content: the content folder. Default: $BEACHWORKS_CONTENT, else ../share/beachworks
+  /// beside the executable (an installed game), else the first "content" folder found walking
+  /// up from the executable's directory (a build dir in the source tree).
   std::filesystem::path contentDir;
   /// --data-dir: where the player's progress is kept. Empty: the preferences default
   /// ($BEACHWORKS_DATA_DIR, else $XDG_DATA_HOME/beachworks, else ~/.local/share/beachworks).
