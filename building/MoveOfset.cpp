@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/engine.h"
+#include "platform/core/math.h"
 #include "platform/log/log.h"
 
 namespace bw::game {
@@ -18,11 +19,7 @@ void MoveOfset::Start() {
 }
 
 float MoveOfset::OffsetAt(double seconds, float speed) {
-  // Wrapped in double: time × speed as a float loses the fraction once it grows large, and
-  // the texture repeats every width anyway.
-  const double u = seconds * static_cast<double>(speed);
-  const float wrapped = static_cast<float>(u - std::floor(u));
-  return wrapped >= 1.0f ? 0.0f : wrapped;  // a fraction just below 1 may round up to 1
+  return math::Fraction(seconds * static_cast<double>(speed));
 }
 
 void MoveOfset::Update() {

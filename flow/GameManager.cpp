@@ -7,6 +7,8 @@
 #include "platform/os/outcome.h"
 #include "platform/scenes/scenes.h"
 #include "platform/time/time.h"
+#include "platform/ui/graphics.h"
+#include "platform/vehicles/vehicles.h"
 
 namespace bw::game {
 
@@ -70,6 +72,25 @@ void GameManager::Start() {
     log::Line("GameManager: no audio source on the object named \"GameManager\"; sounds are skipped");
   audio::SetPause(false);
   if (!levelManager) levelManager = GetWorld().FindObjectOfType<LevelManager>();
+}
+
+void GameManager::FixedUpdate() {
+  if (isOver || isCompleted) return;
+  // Every drivable machine, not only the excavator: a truck or loader driven off the beach
+  // would otherwise fall for ever and the level never end.
+  for (vehicles::Vehicle* v : vehicles::EnabledVehicles(GetWorld())) {
+    if (v->GetObject().position().y > kFallY) continue;
+    log::Line("GameManager: '" + v->GetObject().Path() + "' fell off the world");
+    GameOver();
+    return;
+  }
+}
+
+void GameManager::Update() {
+  Object* screen = fadScreen.Get();
+  if (!screen || !screen->activeInHierarchy()) return;
+  if (auto* image = screen->GetComponent<ui::Image>())
+    image->raycastTarget = image->color.w >= kFadeBlocksAlpha;
 }
 
 int GameManager::LevelCount() const {
@@ -145,7 +166,8 @@ void GameManager::BlinkingScreen() {
 }
 
 void GameManager::btn_pause() {
-  if (isCompleted) return;
+  // A paused world would freeze the outcome's scaled wait, and Resume is refused then.
+  if (isCompleted || isOver) return;
   // Pausing stops the world: time scale 0 and every sound held.
   Time::SetTimeScale(0.0f);
   audio::SetPause(true);

@@ -27,8 +27,18 @@ class GameManager : public Component {
   bool isOver = false;
   Ref<audio::AudioSource> audioSource;  ///< taken from the object named "GameManager"
 
+  /// At or below this world height a machine has fallen off the world: the level is lost.
+  static constexpr float kFallY = -114.59f;
+  /// The fade screen takes pointers only while at least this opaque: during its ramps the
+  /// level shows through and stays clickable.
+  static constexpr float kFadeBlocksAlpha = 0.9f;
+
   void Awake() override;
   void Start() override;
+  /// Loses the level when a drivable machine has fallen off the world.
+  void FixedUpdate() override;
+  /// Lets the fade screen take pointers only while it covers the screen.
+  void Update() override;
 
   /// The level's goal is reached. Acts once; a lost level cannot be completed.
   void LevelComplete();
@@ -37,6 +47,7 @@ class GameManager : public Component {
   /// The 4-second full-screen fade that hides a scene change.
   void BlinkingScreen();
 
+  /// Ignored once the level is complete or lost: the outcome's wait runs to its panel.
   void btn_pause();
   void btn_resume();
   void btn_Next();

@@ -5,6 +5,7 @@
 #include "flow/GameManager.h"
 #include "flow/MissionAI.h"
 #include "flow/Preferences.h"
+#include "platform/core/math.h"
 #include "platform/log/log.h"
 #include "platform/tween/tween.h"
 #include "platform/vehicles/vehicles.h"
@@ -80,8 +81,13 @@ void ExcavatorControl::Update() {
   // The offset grows with the signed speed: no jump when the speed changes, and the tracks run
   // backwards when the machine reverses.
   const float du = vehicle->ForwardSpeed() * GetWorld().deltaTime() * moveSpeed;
+  // Wrapped, as the texture repeats every width: an offset that grew without end would lose
+  // its fraction, and the tracks would stop scrolling after a long drive.
   for (const Ref<render::MeshRenderer>* chain : {&chainRigh, &chainLeft})
-    if (render::MeshRenderer* r = chain->Get()) r->material().mainTextureOffset.x += du;
+    if (render::MeshRenderer* r = chain->Get()) {
+      float& u = r->material().mainTextureOffset.x;
+      u = math::Fraction(static_cast<double>(u) + du);
+    }
 }
 
 void ExcavatorControl::FixedUpdate() {

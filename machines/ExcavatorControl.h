@@ -10,6 +10,7 @@
 //   excavator.StateHand = -1;   // FreakManager writes these every frame: the bucket curls 2 deg a step
 //
 // Joint sign conventions, content layout and the choices made: docs/machines-excavator.md.
+#include "flow/GameManager.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
@@ -64,12 +65,12 @@ class ExcavatorControl : public Component {
   /// The bucket curled below this (command -1) is in its pick pose, opened above it (+1) in
   /// its dump pose.
   static constexpr float kPoseDeg = 60.0f;
-  static constexpr float kScoopDepth = 0.7f;   ///< metres the pile sinks per scoop
-  static constexpr float kPileSinkSec = 0.5f;  ///< the pile's sinking tween
-  static constexpr float kSandFallSec = 2.0f;  ///< falling sand shows this long, at a pick or a dump
-  static constexpr float kHeapGrowSec = 1.0f;  ///< a heap in the loader grows to scale 1
-  static constexpr float kHandOffSec = 1.5f;   ///< from the third heap to the loader's turn
-  static constexpr float kFallY = -114.59f;    ///< at or below this world height the level is lost
+  static constexpr float kScoopDepth = 0.7f;            ///< metres the pile sinks per scoop
+  static constexpr float kPileSinkSec = 0.5f;           ///< the pile's sinking tween
+  static constexpr float kSandFallSec = 2.0f;           ///< falling sand shows this long, at a pick or a dump
+  static constexpr float kHeapGrowSec = 1.0f;           ///< a heap in the loader grows to scale 1
+  static constexpr float kHandOffSec = 1.5f;            ///< from the third heap to the loader's turn
+  static constexpr float kFallY = GameManager::kFallY;  ///< at or below this world height the level is lost
 
   void Start() override;
   void Update() override;

@@ -110,9 +110,9 @@ void Loader::UnloadLoader() {
     BodyTipped();  // nothing to tip: the sequence goes straight on
     return;
   }
-  // The body's tip ignores the time scale: it completes even while the game is paused.
+  // Scaled time, as every other step of the unloading: a pause freezes the whole of it.
   Ref<Loader> self = this;
-  tween::DOLocalRotate(*body, kBodyTipped, kTurnSec).SetUpdate(true).OnComplete([self] {
+  tween::DOLocalRotate(*body, kBodyTipped, kTurnSec).OnComplete([self] {
     if (Loader* loader = self.Get()) loader->BodyTipped();
   });
 }

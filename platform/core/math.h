@@ -102,6 +102,9 @@ float Clamp01(float value);
 
 /// Wraps t into [0, length]: t − floor(t / length) · length.
 float Repeat(float t, float length);
+/// The fractional part of `u`, in [0, 1): a texture offset that repeats every width. Taken
+/// in double, since a float sum loses its fraction once it grows large.
+float Fraction(double u);
 /// Runs 0 → length → 0 as t grows.
 float PingPong(float t, float length);
 /// Where `value` lies between a and b, clamped to [0, 1]; 0 when a == b.

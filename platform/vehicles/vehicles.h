@@ -98,6 +98,10 @@ class Vehicle : public Component {
   std::unique_ptr<detail::VehicleImpl> impl_;
 };
 
+/// The vehicles of `world` that are enabled on active objects now, in the order they were
+/// enabled. Pointers valid this frame only.
+std::vector<Vehicle*> EnabledVehicles(World& world);
+
 // ---- cameras ---------------------------------------------------------------------------------
 
 /// A camera rig: something that places its object as the scene's eye.

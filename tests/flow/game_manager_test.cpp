@@ -3,10 +3,17 @@
 
 #include <fstream>
 
+#include "platform/anim/anim.h"
 #include "platform/os/os.h"
 #include "platform/os/outcome.h"
+#include "platform/physics/physics.h"
 #include "platform/scenes/scenes.h"
 #include "platform/time/time.h"
+#include "platform/ui/graphics.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/widgets.h"
+#include "platform/vehicles/vehicles.h"
 #include "support/game_fixture.h"
 
 namespace bw::game {
@@ -171,6 +178,84 @@ TEST_F(LevelFrame, PauseStopsTheWorldAndIsRefusedAfterTheOutcome) {
   EXPECT_FALSE(gm.pnGamePlay->activeSelf());  // resume does nothing after the outcome
   gm.btn_pause();
   EXPECT_FALSE(gm.pnPause->activeSelf());  // nor does pause
+}
+
+TEST_F(LevelFrame, PauseInsideTheGameOverWaitIsIgnoredAndThePanelComes) {
+  GameManager& gm = Build();
+  gm.GameOver();
+  Frames(30);
+  gm.btn_pause();  // half a second into the 2 s wait
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  EXPECT_FALSE(gm.pnPause->activeSelf());
+  RunFor(1.6);
+  EXPECT_TRUE(gm.pnGameOver->activeSelf());
+  EXPECT_EQ(os::Outcome(), std::optional<std::string>("over"));
+}
+
+// A drivable machine dropped beside the world: the level is lost once it passes the fall
+// height, with the game-over panel 2 s later; after a completion nothing is lost.
+TEST_F(LevelFrame, ADrivableMachineThatFallsOffTheWorldLosesTheLevelOnce) {
+  for (const bool completedFirst : {false, true}) {
+    Reset();
+    GameManager& gm = Build();
+    Object& truck = world.CreateObject("Truck");
+    truck.AddComponent<physics::BoxCollider>();
+    truck.AddComponent<vehicles::Vehicle>();
+    truck.SetPosition({500.0f, -100.0f, 0.0f});  // far off the beach, nothing below
+    if (completedFirst) gm.LevelComplete();
+    double fellAt = -1;
+    for (int i = 0; i < 60 * 10 && fellAt < 0; ++i) {
+      Frames(1);
+      if (truck.position().y <= GameManager::kFallY) fellAt = world.timeDouble();
+    }
+    ASSERT_GT(fellAt, 0) << "the truck falls";
+    RunFor(3.5);
+    EXPECT_LT(truck.position().y, GameManager::kFallY - 10.0f) << "it keeps falling";
+    EXPECT_EQ(gm.isOver, !completedFirst);
+    EXPECT_EQ(gm.pnGameOver->activeSelf(), !completedFirst);
+    EXPECT_EQ(logs.Count("'Truck' fell off the world"), completedFirst ? 0 : 1);
+    EXPECT_EQ(logs.Count("Game Over Fun"), completedFirst ? 0 : 1);
+    logs.Clear();
+  }
+}
+
+// The fade screen lies over the level's buttons: they take clicks while the screen ramps in
+// and out, and not while it covers.
+TEST_F(LevelFrame, TheFadeScreenBlocksPointersOnlyWhileItCovers) {
+  GameManager& gm = Build();
+  Object& canvas = world.CreateObject("Canvas");
+  canvas.AddComponent<ui::Canvas>();
+  Object& button = world.CreateObject("Button", &canvas);
+  button.AddComponent<ui::RectLayout>().sizeDelta = {200, 100};
+  button.AddComponent<ui::Image>();
+  button.AddComponent<ui::Button>();
+  Object& screen = *gm.fadScreen;
+  screen.SetParent(&canvas);
+  auto& full = screen.AddComponent<ui::RectLayout>();
+  full.anchorMin = {0, 0};
+  full.anchorMax = {1, 1};
+  full.sizeDelta = {0, 0};
+  screen.AddComponent<ui::Image>().color = {0, 0, 0, 0};
+  auto& clip = screen.AddComponent<anim::Animation>();
+  clip.clips = {{"FadInFadOut",
+                 4,
+                 anim::WrapMode::Once,
+                 {{"", anim::Property::Alpha, {{0, 0}, {1, 1}, {3, 1}, {4, 0}}}}}};
+  gm.fadAnimation = &clip;
+  auto& ui = world.Service<ui::UiSystem>();
+  Frames(1);
+  gm.BlinkingScreen();
+  struct Moment {
+    double at;  // seconds into the fade
+    bool clickable;
+  };
+  double t = 0;
+  for (const Moment m : {Moment{0.3, true}, {0.7, true}, {1.5, false}, {2.9, false}, {3.5, true}}) {
+    RunFor(m.at - t);
+    t = m.at;
+    EXPECT_TRUE(screen.activeSelf());
+    EXPECT_EQ(ui.Click(button), m.clickable) << "at " << m.at << " s";
+  }
 }
 
 TEST_F(LevelFrame, PleaseWaitCoversFourRealSecondsEvenWhilePaused) {

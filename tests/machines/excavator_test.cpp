@@ -355,27 +355,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExcavatorFall,
 
 // ---- tracks --------------------------------------------------------------------------------
 
-TEST_F(ExcavatorRig, TrackOffsetsFollowTheSignedSpeedAndRestBelowOneKilometrePerHour) {
+TEST_F(ExcavatorRig, TrackOffsetsFollowTheSignedSpeedWrappedAndRestBelowOneKilometrePerHour) {
   Begin();
   EXPECT_NE(right->sharedMaterial(), left->sharedMaterial()) << "each track has its own copy";
-  float expect = 0;
+  // The offsets are kept in [0, 1): compared with the unwrapped sum modulo one width.
+  auto sameWrapped = [](float got, double want) { return std::abs(std::remainder(got - want, 1.0)) < 1e-4; };
+  double expect = 0;
   auto drive = [&](float throttle, int frames) {
     vehicle->SetDriverInput(throttle, 0.0f);
     for (int i = 0; i < frames; ++i) {
       Frame();
       if (vehicle->CurrentSpeed() >= 1.0f) expect += vehicle->ForwardSpeed() * 0.02f * excavator->moveSpeed;
+      const float u = right->material().mainTextureOffset.x;
+      ASSERT_TRUE(u >= 0.0f && u < 1.0f) << u;
     }
   };
   drive(1.0f, 150);
-  const float forward = right->material().mainTextureOffset.x;
   EXPECT_GT(vehicle->ForwardSpeed(), 5.0f);
-  EXPECT_NEAR(forward, expect, 1e-4f);
-  EXPECT_GT(forward, 0.0f);
+  EXPECT_GT(expect, 0.0);
+  EXPECT_TRUE(sameWrapped(right->material().mainTextureOffset.x, expect));
   drive(-1.0f, 300);
   EXPECT_LT(vehicle->ForwardSpeed(), -1.0f) << "reversing";
-  EXPECT_NEAR(right->material().mainTextureOffset.x, expect, 1e-4f);
-  EXPECT_LT(right->material().mainTextureOffset.x, forward) << "running backwards";
+  EXPECT_TRUE(sameWrapped(right->material().mainTextureOffset.x, expect)) << "running backwards";
   EXPECT_EQ(left->material().mainTextureOffset, right->material().mainTextureOffset);
+
+  // An offset left far beyond one width (a long drive before) comes back into [0, 1) and
+  // goes on scrolling, where a float that large would no longer take the small steps.
+  right->material().mainTextureOffset.x = 1.0e6f;
+  expect = 0;
+  drive(-1.0f, 20);
+  EXPECT_TRUE(sameWrapped(right->material().mainTextureOffset.x, expect));
+  EXPECT_NE(right->material().mainTextureOffset.x, 0.0f);
 
   // Creeping just under 1 km/h leaves them still.
   vehicle->ClearDriverInput();

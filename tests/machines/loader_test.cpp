@@ -152,19 +152,25 @@ TEST_F(LoaderTest, LevelFourUnloadsAndHandsOverToTheExcavatorOnTime) {
   EXPECT_EQ(logs.Count("Briefing: Load gravel into Mixture"), 1) << "one hand-off";
 }
 
-TEST_F(LoaderTest, TheBodyTipsWhileTheGameIsPausedAndTheRestWaits) {
+TEST_F(LoaderTest, APauseFreezesTheWholeUnloadingAndTheResumePlaysItOut) {
   Build(4);
-  world.SetTimeScale(0.0f);
-  Frames(1);
+  const double start = world.timeDouble();
   script->UnloadLoader();
-  Frames(200);  // 3.3 s of real time, none of game time
-  EXPECT_TRUE(NearDeg(BodyX(), kTippedReadX)) << "the tip runs on real time";
-  EXPECT_TRUE(NearDeg(DoorEuler().z, 0.0f)) << "the tailgate waits for game time";
-  EXPECT_NEAR(groundSand->localScale().x, 0.05f, 1e-6f);
-  EXPECT_TRUE(sand->activeSelf()) << "the 1.5 s wait has not begun";
+  RunFor(1.0);
+  const float body = BodyX();
+  const float door = DoorEuler().z;
+  const float heap = groundSand->localScale().x;
+  world.SetTimeScale(0.0f);
+  Frames(300);  // 5 s of real time, none of game time
+  EXPECT_TRUE(NearDeg(BodyX(), body)) << "the body waits with the rest";
+  EXPECT_TRUE(NearDeg(DoorEuler().z, door));
+  EXPECT_EQ(groundSand->localScale().x, heap);
   world.SetTimeScale(1.0f);
-  RunFor(1.5 + kFrame);
-  EXPECT_FALSE(sand->activeSelf()) << "1.5 s of game time after the resume";
+  const double tipped = TimeWhen([&] { return NearDeg(BodyX(), kTippedReadX); });
+  EXPECT_NEAR(tipped - start, Loader::kTurnSec, kFrame + 1e-6) << "game time, as without the pause";
+  EXPECT_TRUE(NearDeg(DoorEuler().z, 113.0f, 0.05f)) << "the tailgate opens fully";
+  const double handOff = TimeWhen([&] { return controls->activeSelf(); });
+  EXPECT_NEAR(handOff - start, 3 + 1.5 + 3 + 2.5, 3 * kFrame);
 }
 
 class LoaderOutsideLevelFour : public LoaderTest, public testing::WithParamInterface<int> {};

@@ -239,6 +239,11 @@ float Clamp01(float value) { return Clamp(value, 0.0f, 1.0f); }
 
 float Repeat(float t, float length) { return Clamp(t - std::floor(t / length) * length, 0.0f, length); }
 
+float Fraction(double u) {
+  const float f = static_cast<float>(u - std::floor(u));
+  return f >= 1.0f ? 0.0f : f;  // a fraction just below 1 may round up to 1 as a float
+}
+
 float PingPong(float t, float length) { return length - std::abs(Repeat(t, length * 2.0f) - length); }
 
 float InverseLerp(float a, float b, float value) { return a != b ? Clamp01((value - a) / (b - a)) : 0.0f; }

@@ -116,6 +116,8 @@ class VehicleSystem : public physics::detail::StepListener {
     std::erase(vehicles_, &v);
   }
 
+  const std::vector<Vehicle*>& All() const { return vehicles_; }
+
   void PreSync() override {
     for (Vehicle* v : vehicles_) {
       Rigidbody* rb = v->GetComponent<Rigidbody>();
@@ -373,6 +375,11 @@ void Vehicle::OnDisable() {
   if (auto* s = GetWorld().FindService<VehicleSystem>()) s->Remove(*this);
 }
 void Vehicle::OnDestroyRequested() { OnDisable(); }
+
+std::vector<Vehicle*> EnabledVehicles(World& world) {
+  if (auto* s = world.FindService<VehicleSystem>()) return s->All();
+  return {};
+}
 
 namespace {
 glm::vec3 Motion(const Vehicle& v, const detail::VehicleImpl& impl) {
