@@ -33,6 +33,8 @@ class Store {
   /// returns true. A file that cannot be read or parsed, or holds anything but an object of
   /// 32-bit integers, is renamed to "<file>.corrupt-<UTC time>", a development-log line names
   /// it, its new name and the reason, the store starts empty and Load returns false.
+  /// Anything but a regular file at that path (a named pipe, a device, a directory) is left in
+  /// place, logged, and not saved over until the next Load(); Load returns false.
   /// Also removes temporary files that a save killed midway left behind.
   bool Load();
 
@@ -60,6 +62,7 @@ class Store {
   std::filesystem::path file_;
   std::map<std::string, int, std::less<>> values_;  // sorted: the file lists keys in this order
   bool dirty_ = false;
+  std::string keepOut_;  // why the file must not be written over this run; empty when it may be
 };
 
 /// Directory of the player's data, in this order: the override set by SetDataDirOverride()

@@ -39,8 +39,11 @@ namespace bw::reflect {
 
 /// A configured value as read from a scene file: a small JSON-like tree.
 struct Value {
+  struct Member;
   using Array = std::vector<Value>;
-  using Map = std::vector<std::pair<std::string, Value>>;
+  /// Members in file order. Its element is a class of its own, not std::pair: a pair of an
+  /// incomplete type cannot be named inside the type (clang with libstdc++ refuses it).
+  using Map = std::vector<Member>;
   std::variant<std::monostate, bool, double, std::string, Array, Map> data;
 
   bool IsNull() const { return data.index() == 0; }
@@ -56,6 +59,12 @@ struct Value {
   bool AsBool() const { return std::get<bool>(data); }
   const Value* Find(std::string_view key) const;  ///< map member or null
   std::string Describe() const;                   ///< "a number", "\"fast\"", "an array" ... for errors
+};
+
+struct Value::Member {
+  std::string first;
+  Value second;
+  Member(std::string key, Value value) : first(std::move(key)), second(std::move(value)) {}
 };
 
 /// Turns a path written in a scene into the thing it names. Implemented by the scene loader.

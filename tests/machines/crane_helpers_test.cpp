@@ -56,6 +56,10 @@ TEST(CraneHelperFiles, ProblemsNameTheMember) {
       {R"({"craneRope": "B", "hook": "H", "until": {"above": "high"}})", "/events/0/until/above", "height"},
       {R"({"craneRope": "B", "hook": "H", "until": {"holds": "L"}, "pointer": 12})", "/events/0/pointer",
        "0 to 9"},
+      // Past the 32-bit range: once read as pointer 1.
+      {R"({"craneRope": "B", "hook": "H", "until": {"holds": "L"}, "pointer": 4294967297})",
+       "/events/0/pointer", "0 to 9"},
+      {R"({"craneRope": "B", "hook": "H", "until": {"above": 1e39}})", "/events/0/until/above", "height"},
   };
   for (const Case& c : cases) {
     const auto load = input::ParseInputFile(std::string(R"({"events": [)") + c.event + "]}", "crane.json");

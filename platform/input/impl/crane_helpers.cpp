@@ -2,6 +2,7 @@
 #include "platform/input/crane_helpers.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
@@ -222,7 +223,7 @@ HelperKind::Maker ReadRope(std::string_view text, HelperKind::Problems& problems
   if (auto v = PathMember(j, "hook", problems)) s.hook = *v;
   if (j.contains("pointer")) {
     const Json& p = j["pointer"];
-    if (p.is_number_integer() && p.get<int>() >= 0 && p.get<int>() <= 9)
+    if (p.is_number_integer() && p.get<std::int64_t>() >= 0 && p.get<std::int64_t>() <= 9)
       s.pointer = p.get<int>();
     else
       problems.push_back({"pointer", "expected a pointer number 0 to 9, found " + p.dump()});
@@ -245,10 +246,11 @@ HelperKind::Maker ReadRope(std::string_view text, HelperKind::Problems& problems
         problems.push_back({"until/" + key, "expected the load's object path, found " + value.dump()});
     } else if (key == "above" || key == "below") {
       s.until = key == "above" ? RopeGoal::Until::Above : RopeGoal::Until::Below;
-      if (value.is_number() && std::isfinite(value.get<double>()))
+      if (value.is_number() && std::fabs(value.get<double>()) <= 1e6)
         s.height = value.get<float>();
       else
-        problems.push_back({"until/" + key, "expected a height in metres, found " + value.dump()});
+        problems.push_back({"until/" + key, "expected a height in metres, found " + value.dump() +
+                                                " (at most 1000000 either way)"});
     } else {
       problems.push_back({"until/" + key, std::string("unknown condition (") + kUntil + ")"});
     }

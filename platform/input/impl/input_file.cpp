@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/input/playthrough.h"
+#include "platform/json/json.h"
 #include "platform/log/log.h"
 
 namespace bw::input {
@@ -32,6 +33,12 @@ std::string Describe(const Json& v) {
       return v.dump();  // numbers
   }
 }
+
+constexpr double kBig = std::numeric_limits<double>::max();
+// Members kept as float: a larger number would turn into infinity.
+constexpr double kFloatBig = std::numeric_limits<float>::max();
+
+bool FitsFloat(const Json& v) { return v.is_number() && std::fabs(v.get<double>()) <= kFloatBig; }
 
 class Reader {
  public:
@@ -86,7 +93,7 @@ class Reader {
   // An object path or [x, y] pixels.
   std::optional<ScreenTarget> Target(const Json& v, const std::string& where) {
     if (v.is_string() && !v.get<std::string>().empty()) return ScreenTarget{v.get<std::string>(), {}};
-    if (v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number())
+    if (v.is_array() && v.size() == 2 && FitsFloat(v[0]) && FitsFloat(v[1]))
       return ScreenTarget{"", {v[0].get<float>(), v[1].get<float>()}};
     Error(where, "expected an object path or [x, y] in pixels, found " + Describe(v));
     return std::nullopt;
@@ -120,7 +127,6 @@ class Reader {
   std::string file_;
 };
 
-constexpr double kBig = std::numeric_limits<double>::max();
 const char* const kKinds[] = {"axis", "key", "click", "press", "release", "drag", "driveTo", "waitUntil"};
 
 // Event kinds added by other modules (RegisterHelperKind), in the order they were added.
@@ -241,10 +247,10 @@ std::optional<InputEvent> ReadEvent(Reader& r, const Json& j, const std::string&
     else if (auto v = r.Text(j["vehicle"], member("vehicle")))
       d.vehicle = *v;
     if (j.contains("radius"))
-      if (auto v = r.Number(j["radius"], member("radius"), 0, kBig, true))
+      if (auto v = r.Number(j["radius"], member("radius"), 0, kFloatBig, true))
         d.settings.radius = static_cast<float>(*v);
     if (j.contains("maxSpeed"))
-      if (auto v = r.Number(j["maxSpeed"], member("maxSpeed"), 0, kBig, true))
+      if (auto v = r.Number(j["maxSpeed"], member("maxSpeed"), 0, kFloatBig, true))
         d.settings.maxSpeed = static_cast<float>(*v);
     e.what = d;
   } else {  // waitUntil
@@ -273,18 +279,6 @@ std::optional<InputEvent> ReadEvent(Reader& r, const Json& j, const std::string&
   return e;
 }
 
-// "line:column" of a byte offset (1-based, as the parser counts).
-std::string LineColumn(std::string_view text, size_t byte) {
-  const size_t end = std::min(byte > 0 ? byte - 1 : 0, text.size());
-  size_t line = 1, lineStart = 0;
-  for (size_t i = 0; i < end; ++i)
-    if (text[i] == '\n') {
-      ++line;
-      lineStart = i + 1;
-    }
-  return std::to_string(line) + ":" + std::to_string(end - lineStart + 1);
-}
-
 }  // namespace
 
 std::string InputFileError::Text() const {
@@ -293,18 +287,13 @@ std::string InputFileError::Text() const {
 
 InputFileLoad ParseInputFile(std::string_view text, const std::string& fileName) {
   InputFileLoad out;
-  Json root;
-  try {
-    root = Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
-    // The parser's own text repeats the position; keep only its reason.
-    std::string reason = e.what();
-    const size_t column = reason.find("column ");
-    const size_t colon = column == std::string::npos ? column : reason.find(": ", column);
-    if (colon != std::string::npos) reason = reason.substr(colon + 2);
-    out.errors.push_back({fileName, LineColumn(text, e.byte), reason});
+  json::Problem problem;
+  std::optional<Json> parsed = json::Parse(text, problem);
+  if (!parsed) {
+    out.errors.push_back({fileName, problem.Where(text), problem.reason});
     return out;
   }
+  const Json& root = *parsed;
   Reader r(fileName);
   InputFile file;
   file.file = fileName;
@@ -359,7 +348,8 @@ InputFileLoad ParseInputFile(std::string_view text, const std::string& fileName)
 bool RegisterHelperKind(HelperKind kind) {
   const bool builtIn = std::find(std::begin(kKinds), std::end(kKinds), kind.name) != std::end(kKinds);
   if (kind.name.empty() || builtIn || FindAdded(kind.name) || !kind.read) {
-    log::Line("input: the event kind \"" + kind.name + "\" cannot be added (empty, taken or without a reader)");
+    log::Line("input: the event kind \"" + kind.name +
+              "\" cannot be added (empty, taken or without a reader)");
     return false;
   }
   AddedKinds().push_back(std::move(kind));

@@ -68,7 +68,9 @@ int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
 
 ReadResult ReadWholeFile(const std::filesystem::path& file) {
   ReadResult result;
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: opening a named pipe would otherwise wait for a writer for ever. It changes
+  // nothing for a regular file.
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.Get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) {  // ENOTDIR: a parent is a file, so no file either
       result.status = ReadResult::Status::Absent;
@@ -77,8 +79,29 @@ ReadResult ReadWholeFile(const std::filesystem::path& file) {
     }
     return result;
   }
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0) {
+    result.error = Reason("cannot inspect", file, errno);
+    return result;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    result.status = ReadResult::Status::Unreadable;
+    result.error = file.string() + " is not a regular file (" +
+                   (S_ISDIR(st.st_mode)                          ? "a directory"
+                    : S_ISFIFO(st.st_mode)                       ? "a named pipe"
+                    : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                 : "a special file") +
+                   ")";
+    return result;
+  }
+  const std::string tooLarge = file.string() + " is larger than " + std::to_string(kMaxFileBytes) + " bytes";
+  if (static_cast<unsigned long long>(st.st_size) > kMaxFileBytes) {
+    result.error = tooLarge;
+    return result;
+  }
+  // Reads one byte past the cap, so a file that grows while read is caught too.
   char buf[8192];
-  for (;;) {
+  while (result.bytes.size() <= kMaxFileBytes) {
     ssize_t n = ::read(fd.Get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -88,6 +111,11 @@ ReadResult ReadWholeFile(const std::filesystem::path& file) {
     }
     if (n == 0) break;
     result.bytes.append(buf, static_cast<size_t>(n));
+  }
+  if (result.bytes.size() > kMaxFileBytes) {
+    result.error = tooLarge;
+    result.bytes.clear();
+    return result;
   }
   result.status = ReadResult::Status::Ok;
   return result;
@@ -132,8 +160,10 @@ std::string WriteAtomically(const std::filesystem::path& file, std::string_view 
 
   // Makes the rename itself durable. File systems that cannot sync a directory say EINVAL;
   // the replace has happened there, so that is no failure.
+  // A directory that may be written but not read (mode -wx) cannot be opened for the sync;
+  // the file has been replaced all the same, so the save did happen.
   Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dirFd.Get() < 0) return Reason("cannot open directory", dir, errno);
+  if (dirFd.Get() < 0) return {};
   if (::fsync(dirFd.Get()) != 0 && errno != EINVAL && errno != ENOTSUP) {
     return Reason("cannot sync directory", dir, errno);
   }

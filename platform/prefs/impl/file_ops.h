@@ -7,12 +7,19 @@
 
 namespace bw::prefs::impl {
 
+/// The most a preferences file may hold; a larger one is damaged. Eight keys need 200 bytes.
+inline constexpr size_t kMaxFileBytes = size_t{1} << 20;
+
 struct ReadResult {
-  enum class Status { Ok, Absent, Failed };
+  // Failed: the file is there but damaged or could not be read through (moved aside).
+  // Unreadable: not a regular file (a named pipe, a device, a directory): left where it is.
+  enum class Status { Ok, Absent, Failed, Unreadable };
   Status status = Status::Failed;
   std::string bytes;  // the file's content when Ok
-  std::string error;  // the reason when Failed
+  std::string error;  // the reason when Failed or Unreadable
 };
+/// Opens regular files only, never waiting on the open (a named pipe without writer), and
+/// reads at most kMaxFileBytes.
 ReadResult ReadWholeFile(const std::filesystem::path& file);
 
 /// Replaces `file` with `bytes` so that a kill at any moment leaves the old or the new

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/json.h"
 #include "platform/log/log.h"
 #include "platform/prefs/impl/file_ops.h"
 #include "platform/prefs/prefs.h"
@@ -20,21 +21,21 @@ namespace {
 using Json = nlohmann::json;
 using Values = std::map<std::string, int, std::less<>>;
 
-std::string Pointer(const std::string& key) { return (Json::json_pointer{} / key).to_string(); }
+std::string Pointer(const std::string& key) { return "/" + json::PointerSegment(key); }
 
 // Parses `bytes` into `out`; returns "" or the reason, with line and column for syntax errors
-// and the JSON pointer of the key for a value of the wrong kind.
+// and the JSON pointer of the key for a value of the wrong kind, a key written twice or
+// nesting too deep.
 std::string Parse(const std::string& bytes, Values& out) {
-  Json doc;
-  try {
-    doc = Json::parse(bytes);
-  } catch (const Json::exception& e) {
-    // Syntax errors read "[json.exception.parse_error.101] parse error at line 2, column 7: ...";
-    // a number too large even for a double throws out_of_range ("number overflow parsing '1e400'").
-    std::string what = e.what();
-    auto pos = what.find("] ");
-    return pos == std::string::npos ? what : what.substr(pos + 2);
+  json::Problem problem;
+  std::optional<Json> parsed = json::Parse(bytes, problem);
+  if (!parsed) {
+    if (!problem.pointer.empty()) return problem.pointer + ": " + problem.reason;
+    const std::string at = json::LineColumn(bytes, problem.byte);
+    return "line " + at.substr(0, at.find(':')) + ", column " + at.substr(at.find(':') + 1) + ": " +
+           problem.reason;
   }
+  const Json& doc = *parsed;
   if (!doc.is_object()) return std::string("expected an object of integers, found ") + doc.type_name();
   for (const auto& [key, value] : doc.items()) {
     if (value.is_number_unsigned()) {
@@ -62,10 +63,18 @@ Store::Store(std::filesystem::path file) : file_(std::move(file)) {}
 bool Store::Load() {
   values_.clear();
   dirty_ = false;
+  keepOut_.clear();
   impl::RemoveLeftoverTemporaries(file_);
 
   impl::ReadResult read = impl::ReadWholeFile(file_);
   if (read.status == impl::ReadResult::Status::Absent) return true;
+  if (read.status == impl::ReadResult::Status::Unreadable) {
+    // Not ours to move or replace: the player may have put it there. Saves leave it alone too.
+    keepOut_ = read.error;
+    bw::log::Line("prefs: cannot load " + file_.string() + ": " + read.error +
+                  "; left in place, starting from defaults and saving nothing this run");
+    return false;
+  }
   std::string reason = read.error;
   Values parsed;
   if (read.status == impl::ReadResult::Status::Ok) reason = Parse(read.bytes, parsed);
@@ -123,7 +132,7 @@ bool Store::Save() {
   // Keys come from scripts and may hold any bytes; invalid UTF-8 is replaced rather than
   // making the save throw.
   std::string bytes = doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-  std::string error = impl::WriteAtomically(file_, bytes);
+  std::string error = keepOut_.empty() ? impl::WriteAtomically(file_, bytes) : keepOut_;
   if (!error.empty()) {
     bw::log::Line("prefs: cannot save " + file_.string() + ": " + error);
     return false;

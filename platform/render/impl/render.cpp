@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <limits>
+#include <sstream>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/world.h"
+#include "platform/json/json.h"
 #include "platform/log/log.h"
 #include "platform/scenes/assets.h"
 #include "platform/vehicles/vehicles.h"
@@ -178,8 +182,11 @@ std::optional<std::string> ReadFloats(const nlohmann::json& j, float* out, int n
   if (!j.is_array() || static_cast<int>(j.size()) != n)
     return "expected an array of " + std::to_string(n) + " numbers";
   for (int i = 0; i < n; ++i) {
-    if (!j[static_cast<size_t>(i)].is_number()) return "element " + std::to_string(i) + ": expected a number";
-    out[i] = j[static_cast<size_t>(i)].get<float>();
+    const nlohmann::json& e = j[static_cast<size_t>(i)];
+    if (!e.is_number()) return "element " + std::to_string(i) + ": expected a number";
+    if (!(std::fabs(e.get<double>()) <= std::numeric_limits<float>::max()))
+      return "element " + std::to_string(i) + ": number out of range: " + e.dump();
+    out[i] = e.get<float>();
   }
   return std::nullopt;
 }
@@ -188,14 +195,17 @@ std::optional<std::string> ReadFloats(const nlohmann::json& j, float* out, int n
 std::vector<std::string> MaterialLibrary::LoadFile(const std::filesystem::path& file) {
   std::vector<std::string> problems;
   const std::string f = file.string();
-  std::ifstream in(file);
+  std::ifstream in(file, std::ios::binary);
   if (!in) return {f + ": cannot open"};
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::parse_error& e) {
-    return {f + ": not valid JSON: " + e.what()};
-  }
+  std::ostringstream read;
+  read << in.rdbuf();
+  const std::string text = read.str();
+  json::Problem problem;
+  std::optional<nlohmann::json> parsed = json::Parse(text, problem);
+  if (!parsed)
+    return {f + ": " + (problem.pointer.empty() ? "not valid JSON at " : "") + problem.Where(text) + ": " +
+            problem.reason};
+  nlohmann::json& doc = *parsed;
   if (!doc.is_object() || !doc.contains("materials") || !doc["materials"].is_array())
     return {f + ": /: expected an object with an array \"materials\""};
   const auto& list = doc["materials"];

@@ -13,7 +13,7 @@ using reflect::Value;
 Value Num(double d) { return Value{d}; }
 Value Str(const char* s) { return Value{std::string(s)}; }
 Value Arr(std::vector<Value> a) { return Value{Value::Array(std::move(a))}; }
-Value Obj(std::vector<std::pair<std::string, Value>> m) { return Value{Value::Map(std::move(m))}; }
+Value Obj(Value::Map m) { return Value{std::move(m)}; }
 Value Key(double t, double v) { return Arr({Num(t), Num(v)}); }
 
 struct NoResolver : reflect::Resolver {

@@ -104,6 +104,41 @@ TEST(InputFile, ErrorsNameThePlaceAndTheReason) {
   }
 }
 
+// Files no one writes by hand: each once crashed, hung or passed silently.
+TEST(InputFile, HostileFilesAreRefusedWithThePlace) {
+  auto nested = [](const std::string& open, const std::string& close) {
+    std::string out;
+    for (int i = 0; i < 100000; ++i) out += open;
+    for (int i = 0; i < 100000; ++i) out += close;
+    return out;
+  };
+  struct Case {
+    std::string text, where, reason;
+  };
+  const Case cases[] = {
+      {"1e309", "1:5", "number overflow parsing '1e309'"},
+      {R"({"events": [{"at": 1e309, "key": "Space"}]})", "1:24", "number overflow"},
+      {R"({"level": 1, "level": 2})", "/level", "this key is written twice"},
+      {R"({"events": [{"key": "Space", "down": true, "down": false}]})", "/events/0/down",
+       "this key is written twice"},
+      {R"({"events": [{"craneOver": "X", "crane": "C", "trolley": "T", "extra": )" + nested("[", "]") + "}]}",
+       "/events/0/extra/0", "nested deeper than 64 levels"},
+      {R"({"events": [{"waitUntil": )" + nested("{\"log\": ", "}") + "}]}", "/events/0/waitUntil/log",
+       "nested deeper than 64 levels"},
+      {R"({"events": [{"driveTo": "D", "vehicle": "V", "radius": 1e39}]})", "/events/0/radius",
+       "number out of range"},
+      {R"({"events": [{"press": [1e39, 0]}]})", "/events/0/press", "expected an object path or [x, y]"},
+  };
+  for (const Case& c : cases) {
+    InputFileLoad load = ParseInputFile(c.text, "bad.json");
+    EXPECT_FALSE(load.file.has_value()) << c.text.substr(0, 60);
+    ASSERT_FALSE(load.errors.empty()) << c.text.substr(0, 60);
+    EXPECT_TRUE(load.errors[0].where.starts_with(c.where)) << load.errors[0].Text().substr(0, 200);
+    EXPECT_NE(load.errors[0].reason.find(c.reason), std::string::npos)
+        << load.errors[0].Text().substr(0, 200);
+  }
+}
+
 TEST(InputFile, GathersEveryProblemAndNamesMissingFiles) {
   InputFileLoad load =
       ParseInputFile(R"({"level": "two", "events": [{"key": "Spce"}, {"axis": "V"}]})", "x.json");

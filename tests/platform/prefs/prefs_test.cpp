@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/log/log.h"
+#include "platform/prefs/impl/file_ops.h"
 
 namespace fs = std::filesystem;
 using bw::prefs::Store;
@@ -232,7 +233,12 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"aboveIntMax", "{\"level\": 2147483648}", "/level: 2147483648 is outside the 32-bit"},
         BrokenCase{"belowIntMin", "{\"level\": -2147483649}", "/level: -2147483649 is outside the 32-bit"},
         BrokenCase{"beyond64Bits", "{\"level\": 99999999999999999999}", "/level: expected an integer"},
-        BrokenCase{"beyondDouble", "{\"level\": 1e400}", "number overflow"}),
+        BrokenCase{"beyondDouble", "{\"level\": 1e400}", "number overflow"},
+        BrokenCase{"duplicateKey", "{\"level\": 3, \"level\": 1}", "/level: this key is written twice"},
+        BrokenCase{"nestedPastTheLimit",
+                   "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}", "/a/0/0/0"},
+        BrokenCase{"largerThanTheCap", "{" + std::string(bw::prefs::impl::kMaxFileBytes, ' ') + "}",
+                   "is larger than 1048576 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrefsStore, EveryBrokenFileIsKeptUnderItsOwnName) {
@@ -252,7 +258,68 @@ TEST(PrefsStore, EveryBrokenFileIsKeptUnderItsOwnName) {
   EXPECT_EQ(log.Lines().size(), 2u);
 }
 
+// Anything but a regular file is not the store's to read, move or replace: a named pipe would
+// block the start for ever, a link to /dev/zero would fill the memory.
+TEST(PrefsStore, NonRegularFilesAreLeftInPlaceAndNeverSavedOver) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& file);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"namedPipe", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, "a named pipe"},
+      {"linkToDevZero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "a device"},
+      {"directory", [](const fs::path& f) { fs::create_directories(f / "x"); }, "a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    const fs::path file = tmp.Path() / "prefs.json";
+    c.make(file);
+    const auto type = fs::symlink_status(file).type();
+    Store store(file);
+    bw::log::ScopedCapture log;
+    EXPECT_FALSE(store.Load());
+    EXPECT_EQ(store.GetInt("level", 1), 1);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find(file.string() + " is not a regular file (" + c.reason), std::string::npos)
+        << log.Lines()[0];
+    store.SetInt("level", 4);
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(fs::symlink_status(file).type(), type) << "left as it was";
+    EXPECT_TRUE(AsideFiles(tmp.Path()).empty());
+  }
+}
+
 // ---- write failures -------------------------------------------------------------------------
+
+// A directory that may be written but not listed: the rename happens, the directory cannot be
+// opened to sync it. The save did happen, and says so. Run as an unprivileged user in a child,
+// since root reads any directory.
+TEST(PrefsStore, SaveInADirectoryThatCannotBeListedSaysItSaved) {
+  TempDir tmp;
+  const fs::path dir = tmp.Path() / "data";
+  fs::create_directories(dir);
+  const uid_t nobody = 65534;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(dir.c_str(), nobody, nobody), 0);
+  }
+  fs::permissions(dir, fs::perms::owner_write | fs::perms::owner_exec);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(3);
+    Store store(dir / "prefs.json");
+    store.SetInt("level", 6);
+    ::_exit(store.Save() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reported a failure";
+  fs::permissions(dir, fs::perms::owner_all);
+  EXPECT_EQ(ReadBytes(dir / "prefs.json"), "{\n  \"level\": 6\n}\n");
+}
 
 TEST(PrefsStore, WriteFailuresAreReportedAndKeepValuesAndOldFile) {
   struct Case {

@@ -78,9 +78,7 @@ struct WorldResolver : reflect::Resolver {
 inline reflect::Value V(double d) { return reflect::Value{d}; }
 inline reflect::Value V(const char* s) { return reflect::Value{std::string(s)}; }
 inline reflect::Value V(bool b) { return reflect::Value{b}; }
-inline reflect::Value Map(std::vector<std::pair<std::string, reflect::Value>> m) {
-  return reflect::Value{reflect::Value::Map(std::move(m))};
-}
+inline reflect::Value Map(reflect::Value::Map m) { return reflect::Value{std::move(m)}; }
 inline reflect::Value Arr(std::vector<reflect::Value> a) {
   return reflect::Value{reflect::Value::Array(std::move(a))};
 }
