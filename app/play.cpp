@@ -144,6 +144,7 @@ int RunHeadless(Settings s, const PlayOptions& p) {
     PrintError("play --headless needs --level N (or a \"level\" member in the input file)");
     return kExitBadInput;
   }
+  if (plan.file && plan.file->dev) s.dev = true;
   std::string error;
   if (!Resolve(s, error)) {
     PrintError(error);

@@ -3,15 +3,23 @@
 #include "flow/Preferences.h"
 #include "platform/core/text.h"
 #include "platform/log/log.h"
+#include "platform/os/os.h"
 
 namespace bw::game {
 
 void LevelManager::Describe(reflect::ClassBuilder<LevelManager>& c) {
   c.Field("Levels", &LevelManager::Levels)
+      .Field("fixtureLevels", &LevelManager::fixtureLevels)
       .Field("testLevel", &LevelManager::testLevel)
       .Field("testLevelNum", &LevelManager::testLevelNum);
 }
 BW_REGISTER(LevelManager)
+
+Object* LevelManager::FixtureRoot(int level) const {
+  const int k = level - LevelCount() - 1;
+  if (!os::IsDevelopmentBuild() || k < 0 || k >= static_cast<int>(fixtureLevels.size())) return nullptr;
+  return fixtureLevels[k].Get();
+}
 
 void LevelManager::Start() {
   Preferences& prefs = Preferences::Instance();
@@ -26,6 +34,11 @@ void LevelManager::Start() {
   // the array or leave the scene empty: play the highest unlocked level when that one is
   // valid, else level 1, and store the correction.
   const int count = LevelCount();
+  if (Object* fixture = FixtureRoot(curLevel)) {
+    fixture->SetActive(true);
+    log::Line("level " + text::Str(prefs.Level()) + " (test fixture)");
+    return;
+  }
   if (count > 0 && (curLevel < 1 || curLevel > count)) {
     const int unlocked = prefs.LevelUnlock();
     const int corrected = unlocked >= 1 && unlocked <= count ? unlocked : 1;

@@ -116,6 +116,8 @@ struct InputFile {
   std::optional<std::string> expect;  ///< "complete" or "over"
   std::optional<double> seconds;
   std::optional<uint32_t> seed;
+  /// Plays as a development build (as --dev does): the test fixture levels need one.
+  bool dev = false;
   std::vector<InputEvent> events;  ///< in time order
 };
 
@@ -237,7 +239,7 @@ class InputPlayer {
   void UpdateDrive(double now);
   void UpdateHelperTasks(double now);
   bool StepHelper(ActiveHelper& h, double now);  // true when it has ended
-  void CheckWait(double now);  // releases the timeline when the holding wait is met
+  void CheckWait(double now);                    // releases the timeline when the holding wait is met
   bool IsWait(size_t index) const;
   void Release(size_t index);  // a held event has finished: the timeline goes on
   std::optional<glm::vec2> Resolve(const ScreenTarget& target, const InputEvent& e, const char* what);

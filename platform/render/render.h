@@ -262,6 +262,11 @@ Camera* FindActiveCamera(World& world);
 /// the rest. Renderers on inactive objects and disabled renderers are skipped.
 RenderScene BuildRenderScene(World& world);
 
+/// The world point `depth` metres in front of `camera` (along its forward) under screen pixel
+/// `px` (origin bottom-left) of a screen of `screen` pixels: depth = near gives the point on the
+/// near plane, depth = far the one on the far plane. The camera's scale is not part of its view.
+glm::vec3 ScreenToWorldPoint(const Camera& camera, glm::vec2 px, float depth, glm::vec2 screen);
+
 /// Camera lookup hook for the vehicle layer (or any rig): returns the camera object to draw
 /// from, or null to let FindActiveCamera choose. One per process; empty by default.
 using ActiveCameraHook = Object* (*)(World&);

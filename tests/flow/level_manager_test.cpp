@@ -1,5 +1,6 @@
 #include "flow/LevelManager.h"
 
+#include "platform/os/os.h"
 #include "support/game_fixture.h"
 
 namespace bw::game {
@@ -67,6 +68,33 @@ TEST_F(LevelActivation, TestModePlaysAndStoresTheTestLevel) {
   EXPECT_EQ(Stored("level"), 7);
   EXPECT_EQ(Stored("levelUnlock"), 1);  // every save writes all keys
   EXPECT_TRUE(logs.Contains("level 7"));
+}
+
+TEST_F(LevelActivation, FixtureRootsPlayOnlyInDevelopmentBuildsAndNeverCountAsLevels) {
+  struct Case {
+    bool dev;
+    int stored;
+    int fixturePlayed;  // 0: none; then the stored level is corrected to a level of the game
+  };
+  for (const Case c : {Case{true, 12, 12}, Case{true, 13, 13}, Case{false, 12, 0}, Case{true, 14, 0}}) {
+    os::SetDevelopmentBuild(c.dev);
+    Prefs()._level = c.stored;
+    Prefs()._levelUnlock = 10;
+    Prefs().Save();
+    World w;
+    auto& lm = w.CreateObject("LM").AddComponent<LevelManager>();
+    for (int i = 1; i <= 13; ++i) {
+      Object& root = w.CreateObject("Level" + std::to_string(i));
+      root.SetActive(false);
+      (i <= 10 ? lm.Levels : lm.fixtureLevels).push_back(&root);
+    }
+    w.Step(1.0 / 60);
+    os::SetDevelopmentBuild(false);
+    EXPECT_EQ(lm.LevelCount(), 10);
+    for (int i = 11; i <= 13; ++i)
+      EXPECT_EQ(lm.fixtureLevels[i - 11]->activeSelf(), i == c.fixturePlayed) << c.stored << " dev " << c.dev;
+    EXPECT_EQ(lm.curLevel, c.fixturePlayed ? c.stored : 10) << c.stored << " dev " << c.dev;
+  }
 }
 
 TEST_F(LevelActivation, NoRootsLogsAndActivatesNothing) {

@@ -302,7 +302,7 @@ InputFileLoad ParseInputFile(std::string_view text, const std::string& fileName)
     out.errors = r.errors;
     return out;
   }
-  r.OnlyMembers(root, "", {"level", "expect", "seconds", "seed", "events", "comment"}, "the file");
+  r.OnlyMembers(root, "", {"level", "expect", "seconds", "seed", "dev", "events", "comment"}, "the file");
   if (root.contains("level"))
     if (auto v = r.Integer(root["level"], "/level", 1, 1000)) file.level = static_cast<int>(*v);
   if (root.contains("expect")) {
@@ -316,6 +316,8 @@ InputFileLoad ParseInputFile(std::string_view text, const std::string& fileName)
     if (auto v = r.Number(root["seconds"], "/seconds", 0, kBig, true)) file.seconds = *v;
   if (root.contains("seed"))
     if (auto v = r.Integer(root["seed"], "/seed", 0, 4294967295LL)) file.seed = static_cast<uint32_t>(*v);
+  if (root.contains("dev"))
+    if (auto v = r.Bool(root["dev"], "/dev")) file.dev = *v;
   if (root.contains("comment") && !root["comment"].is_string()) r.Error("/comment", "expected a text");
   if (root.contains("events")) {
     const Json& events = root["events"];

@@ -416,6 +416,15 @@ Camera* FindActiveCamera(World& world) {
   return best;
 }
 
+glm::vec3 ScreenToWorldPoint(const Camera& camera, glm::vec2 px, float depth, glm::vec2 screen) {
+  const Object& o = camera.GetObject();
+  const float tanHalf = std::tan(glm::radians(camera.fieldOfView) * 0.5f);
+  const float aspect = screen.y > 0 ? screen.x / screen.y : 1.0f;
+  const glm::vec2 ndc = screen.x > 0 && screen.y > 0 ? px / screen * 2.0f - 1.0f : glm::vec2(0.0f);
+  const glm::vec3 local(ndc.x * tanHalf * aspect * depth, ndc.y * tanHalf * depth, depth);
+  return o.position() + o.rotation() * local;
+}
+
 RenderScene BuildRenderScene(World& world) {
   RenderScene scene;
   const Material* fallback = MaterialLibrary::Of(world).Find("Default");
