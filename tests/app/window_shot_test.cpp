@@ -137,7 +137,7 @@ TEST_F(WindowShot, BriefingPanelWhereTheLayoutPutsIt) {
   auto& scenes = world.Service<scenes::SceneService>();
   ASSERT_TRUE(scenes.LoadContent(std::filesystem::path(BW_SOURCE_DIR) / "content"));
   scenes.LoadScene("GamePlay");
-  RunFor(2.0);  // the briefing slides in over half a second from the level's start
+  RunFor(22.5);  // the briefing comes up with the controls when the opening conversation ends
   Object* panel = world.Find("Level1/LevelCanvas/missionPanel/panelChild");
   ASSERT_NE(panel, nullptr);
   auto* image = panel->GetComponent<ui::Image>();
