@@ -2,8 +2,11 @@
 // file, the colour buttons paint exactly those walls, and neither the shared material nor a
 // replay of the level keeps the paint.
 #include <filesystem>
+#include <set>
 
 #include "building/ColorManagement.h"
+#include "building/Draggable.h"
+#include "building/DropZone.h"
 #include "building/PaintButton.h"
 #include "flow/ProgressBar.h"
 #include "platform/render/render.h"
@@ -77,6 +80,32 @@ TEST_F(Level7Content, ColourButtonsPaintOnlyTheLevelsOwnWallCopies) {
   Play();  // Replay builds the level again from its files
   ASSERT_EQ(PaintedWalls().size(), wallCount);
   for (render::MeshRenderer* w : PaintedWalls()) EXPECT_EQ(w->sharedMaterial()->mainTexture->name, unpainted);
+}
+
+// The fittings: five zones on the plan, each taking its own picture (names unique) and showing
+// its own hidden fitting of this level; with the fill's item and Done they make the bar's seven.
+TEST_F(Level7Content, EveryZoneTakesItsOwnPictureAndShowsItsOwnFitting) {
+  Prefs().Level(7);
+  ASSERT_TRUE(
+      world.Service<scenes::SceneService>().LoadContent(std::filesystem::path(BW_SOURCE_DIR) / "content"));
+  Play();
+  const auto zones = level->GetComponentsInChildren<DropZone>(true);
+  const auto pictures = level->GetComponentsInChildren<Draggable>(true);
+  ASSERT_EQ(zones.size(), 5u);
+  ASSERT_EQ(pictures.size(), 5u);
+  std::set<std::string> names, fittings;
+  for (DropZone* zone : zones) {
+    SCOPED_TRACE(zone->GetObject().Path());
+    ASSERT_NE(zone->dragObj.Get(), nullptr);
+    EXPECT_NE(zone->dragObj->GetComponent<Draggable>(), nullptr);
+    EXPECT_TRUE(names.insert(zone->dragObj->name()).second);
+    ASSERT_NE(zone->activeObject.Get(), nullptr);
+    EXPECT_FALSE(zone->activeObject->activeSelf());
+    EXPECT_TRUE(zone->activeObject->IsChildOf(*level));
+    EXPECT_TRUE(fittings.insert(zone->activeObject->name()).second);
+  }
+  for (Draggable* picture : pictures) EXPECT_EQ(picture->Sprite.front().Get(), &picture->GetObject());
+  EXPECT_EQ(level->GetComponent<ProgressBar>()->totalObjects, 7);
 }
 
 }  // namespace
