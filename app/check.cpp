@@ -35,7 +35,10 @@ std::vector<Problem> CheckPlaythroughs(const std::filesystem::path& contentDir, 
     input::InputFileLoad load = input::LoadInputFile(f);
     for (const auto& e : load.errors) problems.push_back({name, e.where, e.reason});
     if (!load.file) continue;
-    if (!load.file->level) problems.push_back({name, "/", "a playthrough names its level: \"level\": N"});
+    if (!load.file->level && !load.file->fullGame)
+      problems.push_back(
+          {name, "/",
+           "a playthrough names its level (\"level\": N) or plays the full game (\"fullGame\": true)"});
     if (!load.file->expect)
       problems.push_back(
           {name, "/", "a playthrough names its outcome: \"expect\": \"complete\" or \"over\""});

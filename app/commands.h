@@ -20,9 +20,12 @@ inline constexpr int kExitUnexpectedOutcome = 3;
 struct PlayOptions {
   std::optional<int> level;
   bool headless = false;
+  /// The whole game from the first scene of the list, as `beachworks` starts it (also the
+  /// input file's "fullGame"); headless, the run lasts until the input file has played out.
+  bool fullGame = false;
   std::optional<double> seconds;       ///< headless: game time to wait for the outcome (600)
   std::filesystem::path input;         ///< input file; empty: none
-  std::optional<std::string> expect;   ///< "complete" or "over"
+  std::optional<std::string> expect;   ///< "complete" or "over"; "running" with fullGame
   std::optional<uint32_t> seed;        ///< random seed (bw::random::kDefaultSeed)
   std::string screenshot;              ///< PNG path; empty: none
   std::optional<double> screenshotAt;  ///< game time of the screenshot

@@ -51,9 +51,12 @@ int main(int argc, char** argv) {
   auto* secondsOpt =
       playCmd->add_option("--seconds", seconds, "headless: game time to wait for the outcome (600)")
           ->check(CLI::PositiveNumber);
+  playCmd->add_flag("--full-game", play.fullGame,
+                    "the whole game from the first scene (the consent screen); headless: until the input "
+                    "file has played out");
   playCmd->add_option("--input", play.input, "input file of timed player input (docs/input-files.md)");
   auto* expectOpt = playCmd->add_option("--expect", expect, "headless: exit 3 unless the outcome is this")
-                        ->check(CLI::IsMember({"complete", "over"}));
+                        ->check(CLI::IsMember({"complete", "over", "running"}));
   auto* seedOpt = playCmd->add_option("--seed", seed, "random seed (default 12345)");
   auto* shotOpt = playCmd->add_option("--screenshot", play.screenshot, "write a PNG of the frame at --at");
   auto* atOpt =

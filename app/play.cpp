@@ -47,6 +47,7 @@ class Session {
   /// first scene of the list.
   std::optional<int> Start(const Settings& s, std::optional<input::InputFile> file, bool gamePlay,
                            std::optional<int> level, uint32_t seed) {
+    const bool fullGame = !gamePlay;
     log::SetSink([this](std::string_view line) {
       PrintLine(line);
       if (player_) player_->OnLogLine(line);
@@ -59,6 +60,12 @@ class Session {
     }
     ClearQuit();
     if (!s.dataDir.empty()) prefs::SetDataDirOverride(s.dataDir);
+    if (file && !file->profile.empty()) {
+      // A returning player's profile, on disk before anything reads the preferences.
+      prefs::Store& store = prefs::Default();
+      for (const auto& [key, value] : file->profile) store.SetInt(key, value);
+      store.Save();
+    }
     if (level) {
       // The level selection's way: set the field, then save.
       auto& progress = game::Preferences::Instance();
@@ -74,6 +81,13 @@ class Session {
     if (!scenes.LoadContent(s.contentDir)) {
       PrintError("cannot load the content in " + s.contentDir.string() + " (see the lines above)");
       return kExitBadInput;
+    }
+    if (fullGame) {
+      // The outcome is the level in play's: each new "GamePlay" starts without one.
+      World* w = world_.get();
+      world_->AddHook(Phase::SceneSwitch, [w] {
+        if (w->ActiveScene().name == "GamePlay") os::ClearOutcome();
+      });
     }
     if (gamePlay) {
       if (scenes.BuildIndexOf("GamePlay") < 0) {
@@ -99,6 +113,7 @@ struct Plan {
   std::optional<input::InputFile> file;
   std::optional<int> level;
   std::optional<std::string> expect;
+  bool fullGame = false;
   double seconds = 600;
   uint32_t seed = random::kDefaultSeed;
 };
@@ -113,6 +128,15 @@ std::optional<int> MakePlan(const PlayOptions& p, Plan& plan) {
     plan.file = std::move(load.file);
   }
   const input::InputFile* f = plan.file ? &*plan.file : nullptr;
+  plan.fullGame = p.fullGame || (f && f->fullGame);
+  if (plan.fullGame && p.level) {
+    PrintError("--full-game starts at the first scene; the menu chooses the level (no --level)");
+    return kExitBadInput;
+  }
+  if (!plan.fullGame && p.expect == "running") {
+    PrintError("--expect running goes with --full-game");
+    return kExitBadInput;
+  }
   plan.level = p.level ? p.level : f ? f->level : std::nullopt;
   plan.expect = p.expect ? p.expect : f ? f->expect : std::nullopt;
   if (p.seconds)
@@ -140,8 +164,8 @@ void PrintError(const std::string& text) {
 int RunHeadless(Settings s, const PlayOptions& p) {
   Plan plan;
   if (auto rc = MakePlan(p, plan)) return *rc;
-  if (!plan.level) {
-    PrintError("play --headless needs --level N (or a \"level\" member in the input file)");
+  if (!plan.level && !plan.fullGame) {
+    PrintError("play --headless needs --level N, a \"level\" member in the input file, or --full-game");
     return kExitBadInput;
   }
   if (plan.file && plan.file->dev) s.dev = true;
@@ -153,13 +177,20 @@ int RunHeadless(Settings s, const PlayOptions& p) {
 
   input::RunResult result;
   bool shotFailed = false;
+  std::string stuck;  // a required wait that gave up
   {
     Session session;
-    if (auto rc = session.Start(s, std::move(plan.file), true, plan.level, plan.seed)) return *rc;
+    if (auto rc = session.Start(s, std::move(plan.file), !plan.fullGame, plan.level, plan.seed)) return *rc;
     input::RunLimits limits;
     limits.seconds = plan.seconds;
+    // A full game goes on through levels and menus: it ends once its input file has played out.
+    if (plan.fullGame) limits.finished = [&] { return session.player() && session.player()->Finished(); };
     bool shot = p.screenshot.empty();
     limits.afterFrame = [&] {
+      if (session.player() && !session.player()->Failed().empty()) {
+        stuck = session.player()->Failed();
+        return true;
+      }
       if (!shot && session.world().timeDouble() >= *p.screenshotAt - 1e-9) {
         shot = true;
         shotFailed =
@@ -193,7 +224,12 @@ int RunHeadless(Settings s, const PlayOptions& p) {
     }
   }
   prefs::FlushDefault();  // a normal end keeps what was set
-  PrintLine(input::OutcomeLine(result, *plan.level));
+  if (!stuck.empty()) {
+    PrintError("input: required wait gave up at " + stuck);
+    result.outcome = "stuck";
+  }
+  PrintLine(input::OutcomeLine(result, plan.level ? *plan.level : game::Preferences::Instance().Level()));
+  if (!stuck.empty()) return kExitUnexpectedOutcome;
   // A benchmark ends the run after its frames, outcome or not.
   if (plan.expect && *plan.expect != result.outcome && p.benchmarkFrames == 0) return kExitUnexpectedOutcome;
   return shotFailed ? kExitProblem : kExitOk;
@@ -211,7 +247,7 @@ int RunWindowMode(Settings s, const PlayOptions& p, bool straightToLevel) {
   {
     Session session;
     // `play` without a level plays the stored one, as the gameplay scene does.
-    const bool gamePlay = straightToLevel || plan.level.has_value();
+    const bool gamePlay = !plan.fullGame && (straightToLevel || plan.level.has_value());
     if (auto failed = session.Start(s, std::move(plan.file), gamePlay, plan.level, plan.seed)) return *failed;
     render_gl::WindowOptions options;
     options.width = s.windowWidth;

@@ -20,6 +20,9 @@ struct RunLimits {
   double frameTimeFactor = 20;
   /// Called after every frame (a screenshot, a quit request); true ends the run. May be empty.
   std::function<bool()> afterFrame;
+  /// When set, the run ends `tailSeconds` after this first returns true (a full game played to
+  /// the end of its input file), not after the outcome.
+  std::function<bool()> finished;
 };
 
 struct RunResult {
@@ -29,7 +32,8 @@ struct RunResult {
   uint64_t frames = 0;  ///< frames stepped by this call
 };
 
-/// Steps `world` until bw::os::Outcome() is set and `tailSeconds` more have passed, or game
+/// Steps `world` until bw::os::Outcome() is set (or `finished` returns true) and `tailSeconds`
+/// more have passed, or game
 /// time reaches `seconds` (an outcome near the limit still gets its tail), or `afterFrame` says so.
 RunResult RunUntilOutcome(World& world, const RunLimits& limits = {});
 

@@ -90,6 +90,8 @@ struct DriveToEvent {
 /// previous event fired count), or until the object at path `active` is active.
 struct WaitUntilEvent {
   std::string log, active;
+  /// Giving up (its timeout) fails the run: the player reports Failed() and the run ends.
+  bool required = false;
 };
 /// An event of a kind added by another module (RegisterHelperKind below): it runs a helper
 /// made for it when it fires.
@@ -109,11 +111,17 @@ struct InputEvent {
       what;
 };
 
-/// A parsed input file. Members the command line may override: level, expect, seconds, seed.
+/// A parsed input file. Members the command line may override: level, expect, seconds, seed,
+/// fullGame.
 struct InputFile {
   std::string file;  ///< the name used in messages
   std::optional<int> level;
-  std::optional<std::string> expect;  ///< "complete" or "over"
+  /// "complete" or "over"; "running" (no outcome at the end) only with fullGame.
+  std::optional<std::string> expect;
+  /// The whole game from the first scene of the list (the consent screen), not one level.
+  bool fullGame = false;
+  /// Preferences stored before the run, as a returning player's profile: key, value.
+  std::vector<std::pair<std::string, int>> profile;
   std::optional<double> seconds;
   std::optional<uint32_t> seed;
   /// Plays as a development build (as --dev does): the test fixture levels need one.
@@ -206,6 +214,8 @@ class InputPlayer {
   void OnLogLine(std::string_view line);
   /// Every event has fired and no helper is still running.
   bool Finished() const;
+  /// A required wait gave up: what it waited for; empty while nothing failed.
+  const std::string& Failed() const { return failed_; }
   /// The timeline's time, seconds (game time minus the time spent holding).
   double TimelineTime() const { return timeline_; }
 
@@ -255,6 +265,7 @@ class InputPlayer {
   std::optional<size_t> holding_;  // event the timeline waits for
   double holdStart_ = 0;
   bool logSeen_ = false;  // the armed waitUntil's text appeared
+  std::string failed_;
   std::vector<ActiveAxis> axes_;
   std::vector<ActiveDrag> drags_;
   std::optional<ActiveDrive> drive_;

@@ -23,6 +23,9 @@ class CircularListBox : public Component {
   int entry = 0;
   /// Called after `entry` changes (at start too), for scripts on the box that show it.
   std::vector<HandlerBinding> onEntryChanged;
+  /// Called after onEntryChanged when the box was moved to the high end (the list stepped
+  /// forward: it takes the entry after its new neighbour's) or to the low end (stepped back).
+  std::vector<HandlerBinding> onNextContent, onLastContent;
 };
 
 class CircularList : public Component, public PointerEvents {
@@ -49,6 +52,9 @@ class CircularList : public Component, public PointerEvents {
   void Scroll(float delta);
   /// Slides `boxes` steps forward (positive: the box after the centre comes to the centre).
   void SlideBy(int boxes);
+  /// SlideBy(1) and SlideBy(-1), for arrow buttons.
+  void SlideForward() { SlideBy(1); }
+  void SlideBack() { SlideBy(-1); }
   bool IsSliding() const { return remaining_ != 0.0f; }
 
   void Start() override;
@@ -61,7 +67,7 @@ class CircularList : public Component, public PointerEvents {
  private:
   void Arrange();
   void Place(CircularListBox& box, float at);
-  void Show(CircularListBox& box, int entry);
+  void Show(CircularListBox& box, int entry, int step = 0);
   void Relink();
   float Along(glm::vec2 px) const;
   std::vector<Ref<CircularListBox>> ring_;  // low end to high end

@@ -22,7 +22,8 @@ RunResult RunUntilOutcome(World& world, const RunLimits& limits) {
     ++result.frames;
     frameTime += limits.frameDelta;
     const double now = world.timeDouble();
-    if (!endAt && bw::os::Outcome()) endAt = now + limits.tailSeconds;
+    if (!endAt && (limits.finished ? limits.finished() : bw::os::Outcome().has_value()))
+      endAt = now + limits.tailSeconds;
     if (endAt ? now >= *endAt - 1e-9 : now >= limits.seconds - 1e-9) break;
     if (frameTime >= frameTimeCap - 1e-9) break;
     if (limits.afterFrame && limits.afterFrame()) break;

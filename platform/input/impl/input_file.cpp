@@ -1,5 +1,6 @@
 // Reading input files: every problem is gathered with its JSON pointer, nothing is half-used.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -254,7 +255,7 @@ std::optional<InputEvent> ReadEvent(Reader& r, const Json& j, const std::string&
         d.settings.maxSpeed = static_cast<float>(*v);
     e.what = d;
   } else {  // waitUntil
-    allowed.insert("timeout");
+    allowed.insert({"timeout", "required"});
     WaitUntilEvent w;
     e.hold = true;
     const Json& c = j["waitUntil"];
@@ -267,6 +268,10 @@ std::optional<InputEvent> ReadEvent(Reader& r, const Json& j, const std::string&
     } else if (auto t = r.Text(c["active"], cw + "/active")) {
       w.active = *t;
     }
+    if (j.contains("required"))
+      if (auto q = r.Bool(j["required"], member("required"))) w.required = *q;
+    if (w.required && !j.contains("timeout"))
+      r.Error(member("required"), "a required wait needs a \"timeout\" to fail at");
     e.what = w;
   }
   if (allowed.count("hold") && j.contains("hold"))
@@ -302,15 +307,40 @@ InputFileLoad ParseInputFile(std::string_view text, const std::string& fileName)
     out.errors = r.errors;
     return out;
   }
-  r.OnlyMembers(root, "", {"level", "expect", "seconds", "seed", "dev", "events", "comment"}, "the file");
-  if (root.contains("level"))
+  r.OnlyMembers(root, "", {"level", "expect", "seconds", "seed", "dev", "events", "comment", "fullGame", "profile"},
+                "the file");
+  if (root.contains("fullGame"))
+    if (auto v = r.Bool(root["fullGame"], "/fullGame")) file.fullGame = *v;
+  if (root.contains("level")) {
     if (auto v = r.Integer(root["level"], "/level", 1, 1000)) file.level = static_cast<int>(*v);
+    if (file.fullGame)
+      r.Error("/level", "a full-game run starts at the first scene; the menu chooses the level");
+  }
   if (root.contains("expect")) {
     const Json& v = root["expect"];
-    if (v == "complete" || v == "over")
+    if (v == "complete" || v == "over" || (file.fullGame && v == "running"))
       file.expect = v.get<std::string>();
     else
-      r.Error("/expect", "expected \"complete\" or \"over\", found " + Describe(v));
+      r.Error("/expect", std::string("expected \"complete\"") +
+                             (file.fullGame ? ", \"over\" or \"running\"" : " or \"over\"") + ", found " +
+                             Describe(v));
+  }
+  if (root.contains("profile")) {
+    const Json& v = root["profile"];
+    if (!v.is_object())
+      r.Error("/profile", "expected an object of preference keys and whole numbers, found " + Describe(v));
+    for (auto it = v.begin(); v.is_object() && it != v.end(); ++it) {
+      const std::string where = "/profile/" + Reader::Escape(it.key());
+      const bool keyOk =
+          !it.key().empty() && std::all_of(it.key().begin(), it.key().end(),
+                                           [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+      if (!keyOk) {
+        r.Error(where, "a preference key is letters, digits and '_'");
+        continue;
+      }
+      if (auto n = r.Integer(it.value(), where, -2147483648LL, 2147483647LL))
+        file.profile.emplace_back(it.key(), static_cast<int>(*n));
+    }
   }
   if (root.contains("seconds"))
     if (auto v = r.Number(root["seconds"], "/seconds", 0, kBig, true)) file.seconds = *v;

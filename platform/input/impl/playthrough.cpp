@@ -292,9 +292,10 @@ void InputPlayer::CheckWait(double now) {
       if (met) {
         Release(*holding_);
       } else if (e.timeoutSec && now - holdStart_ >= *e.timeoutSec - kTimeTolerance) {
-        Say(e,
-            "waitUntil: gave up after " + Seconds(*e.timeoutSec) + " s waiting for " +
-                (w->log.empty() ? "\"" + w->active + "\" to be active" : "the log line \"" + w->log + "\""));
+        const std::string what =
+            w->log.empty() ? "\"" + w->active + "\" to be active" : "the log line \"" + w->log + "\"";
+        Say(e, "waitUntil: gave up after " + Seconds(*e.timeoutSec) + " s waiting for " + what);
+        if (w->required && failed_.empty()) failed_ = e.where + ": " + what;
         Release(*holding_);
       }
     }

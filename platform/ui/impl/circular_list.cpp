@@ -10,7 +10,9 @@
 namespace bw::ui {
 
 void CircularListBox::Describe(reflect::ClassBuilder<CircularListBox>& c) {
-  c.Field("onEntryChanged", &CircularListBox::onEntryChanged);
+  c.Field("onEntryChanged", &CircularListBox::onEntryChanged)
+      .Field("onNextContent", &CircularListBox::onNextContent)
+      .Field("onLastContent", &CircularListBox::onLastContent);
 }
 BW_REGISTER(CircularListBox)
 
@@ -19,7 +21,9 @@ void CircularList::Describe(reflect::ClassBuilder<CircularList>& c) {
       .Field("spacing", &CircularList::spacing)
       .Field("vertical", &CircularList::vertical)
       .Field("snapSpeed", &CircularList::snapSpeed)
-      .Field("onCenterChanged", &CircularList::onCenterChanged);
+      .Field("onCenterChanged", &CircularList::onCenterChanged)
+      .Handler("SlideForward", &CircularList::SlideForward)
+      .Handler("SlideBack", &CircularList::SlideBack);
 }
 BW_REGISTER(CircularList)
 
@@ -98,9 +102,11 @@ void CircularList::Place(CircularListBox& box, float at) {
   }
 }
 
-void CircularList::Show(CircularListBox& box, int entry) {
+void CircularList::Show(CircularListBox& box, int entry, int step) {
   box.entry = entry;
   InvokeAll(box.onEntryChanged, box.GetObject());
+  if (step > 0) InvokeAll(box.onNextContent, box.GetObject());
+  if (step < 0) InvokeAll(box.onLastContent, box.GetObject());
   if (showEntry) World::Guard(*this, "showEntry", [&] { showEntry(box); });
 }
 
@@ -121,7 +127,7 @@ void CircularList::Scroll(float delta) {
     std::rotate(ring_.begin(), ring_.begin() + 1, ring_.end());
     std::rotate(at_.begin(), at_.begin() + 1, at_.end());
     at_.back() = moved;
-    if (auto* b = ring_.back().Get()) Show(*b, (entryOf(n > 1 ? n - 2 : 0, b->entry) + 1) % entryCount);
+    if (auto* b = ring_.back().Get()) Show(*b, (entryOf(n > 1 ? n - 2 : 0, b->entry) + 1) % entryCount, +1);
   }
   for (size_t guard = 0; guard < 4 * n && at_.back() > half; ++guard) {
     const float moved = at_.back() - ringLength;
@@ -129,7 +135,7 @@ void CircularList::Scroll(float delta) {
     std::rotate(at_.rbegin(), at_.rbegin() + 1, at_.rend());
     at_.front() = moved;
     if (auto* b = ring_.front().Get())
-      Show(*b, (entryOf(n > 1 ? 1 : 0, b->entry) - 1 + entryCount) % entryCount);
+      Show(*b, (entryOf(n > 1 ? 1 : 0, b->entry) - 1 + entryCount) % entryCount, -1);
   }
   Relink();
   for (size_t i = 0; i < n; ++i)

@@ -58,7 +58,7 @@ TEST(InputFile, ErrorsNameThePlaceAndTheReason) {
       {"", "1:1", "unexpected end of input"},
       {"[1]", "/", "expected an object with \"events\", found an array"},
       {R"({"levle": 2})", "/levle",
-       "unknown member (the file takes comment, dev, events, expect, level, seconds, seed)"},
+       "unknown member (the file takes comment, dev, events, expect, fullGame, level, profile, seconds, seed)"},
       {R"({"level": 0})", "/level", "number out of range: 0 (1 to 1000)"},
       {R"({"level": 1.5})", "/level", "expected a whole number, found 1.5"},
       {R"({"expect": "won"})", "/expect", "expected \"complete\" or \"over\", found \"won\""},

@@ -1,0 +1,44 @@
+#pragma once
+// Calls from the front end into scripts of the advertising layer that a scene may lack: the
+// facade `QuilloSdk` and the cross-promotion `CrossPromo`. The script is found by class name in
+// the loaded scenes (survivors included) at the moment of use and reached through its declared
+// handlers, so a game without it runs on: the call is skipped with one log line.
+#include <string>
+#include <string_view>
+
+namespace bw {
+class Component;
+class World;
+}  // namespace bw
+
+namespace bw::game::facade {
+
+/// The first active component of class `className`, or null.
+Component* Find(const World& world, std::string_view className);
+
+/// Calls the parameterless handler `handler` of the first `className` in the scenes. Without
+/// one, or without that handler, logs "<caller>: no <className> in the scene; <handler>
+/// skipped" and returns false.
+bool Call(const World& world, std::string_view className, std::string_view handler, std::string_view caller);
+
+/// The facade's native advertisement (the loading screen's).
+void ShowNative(const World& world, std::string_view caller);
+void HideNative(const World& world, std::string_view caller);
+
+/// A facade call with arguments (LogScreen, SetGenderAge, ShowSequence), written out in `what`
+/// for the log: skipped with one line.
+// TODO: call QuilloSdk itself once it exists; handlers reached by name take no arguments.
+void CallWithArguments(const World& world, std::string_view what, std::string_view caller);
+
+/// Store pages the facade chooses for the platform. Empty while the game has no facade (the
+/// URL opener then opens nothing and logs why).
+// TODO: ask the facade for its MoreFunURL() and RateUsURL() once it exists; until then there is
+// no store choice to make and the buttons open nothing.
+std::string MoreFunURL(const World& world, std::string_view caller);
+std::string RateUsURL(const World& world, std::string_view caller);
+
+/// Hands `url` to the system opener: http and https only. An empty address opens nothing and
+/// logs "<caller>: no address to open"; any other is refused by the opener with its own line.
+bool OpenPage(std::string_view url, std::string_view caller);
+
+}  // namespace bw::game::facade
