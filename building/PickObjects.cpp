@@ -3,6 +3,7 @@
 #include "building/PlacingBricks.h"
 #include "flow/Preferences.h"
 #include "machines/Hook.h"
+#include "machines/PalletJack.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics.h"
 #include "platform/tween/tween.h"
@@ -44,6 +45,7 @@ void PickObjects::Destroyer() {
     hook->isPick = false;
     hook->placingObject = nullptr;
   }
+  if (PalletJack* jack = FindObjectOfType<PalletJack>()) jack->Drop(part);
   if (PlacingBricks* drag = FindObjectOfType<PlacingBricks>()) drag->LetGo(&part);
   tween::Kill(part);
   Object* seat = startParent_.Get();

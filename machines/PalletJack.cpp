@@ -147,6 +147,16 @@ void PalletJack::PickUp(Object& load) {
   });
 }
 
+void PalletJack::Drop(const Object& load) {
+  if (myObject.Get() != &load) return;
+  // Taken from the forks mid-glide: the jack drives again as it did before the pick-up.
+  if (load_ == Load::Taking) SetDriving(&GetObject(), drivingBeforePick_);
+  myObject = nullptr;
+  picked = false;
+  placed = true;
+  load_ = Load::None;
+}
+
 void PalletJack::Seated() {
   // The jack drives again only if it could before: a parked jack stays parked.
   SetDriving(&GetObject(), drivingBeforePick_);

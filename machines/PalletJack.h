@@ -58,6 +58,9 @@ class PalletJack : public Component {
 
   /// The unload button: the forks lower; at the bottom the load is set down.
   void Unload();
+  /// Forgets `load` when it is the one being taken or carried (something took it away, as
+  /// level 3's destroyer zone does): the jack is empty and can take a load again.
+  void Drop(const Object& load);
   /// The timed hand-off to the loader (2 s after the load has arrived on it).
   Routine SwitchToLoader();
 

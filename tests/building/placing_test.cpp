@@ -8,6 +8,7 @@
 #include "building/PlacingObjects.h"
 #include "building/PlacingRods.h"
 #include "machines/Hook.h"
+#include "machines/PalletJack.h"
 #include "platform/scenes/scenes.h"
 #include "wall_rig.h"
 
@@ -148,6 +149,20 @@ TEST_F(DestroyerTest, InLevelThreeAPartThatHitsItIsFreedAndComesBackAtItsStart) 
   EXPECT_EQ(part.position(), glm::vec3(0.0f, 4.0f, 0.0f));
   EXPECT_TRUE(part.CompareTag("PickAble"));
   EXPECT_TRUE(partBox.enabled());
+
+  // A part on the pallet jack's forks: the jack is empty again and takes the next load.
+  auto& jack = world.CreateObject("PalletJack").AddComponent<PalletJack>();
+  Frames(1);
+  physics::Collision contact;
+  contact.collider = &partBox;
+  contact.object = &part;
+  jack.OnCollisionEnter(contact);
+  ASSERT_EQ(jack.myObject.Get(), &part);
+  part.GetComponent<PickObjects>()->OnTriggerEnter(*zone.GetComponent<physics::Collider>());
+  EXPECT_FALSE(jack.picked);
+  EXPECT_EQ(jack.myObject.Get(), nullptr);
+  EXPECT_EQ(jack.loadState(), PalletJack::Load::None);
+  EXPECT_EQ(part.position(), glm::vec3(0.0f, 4.0f, 0.0f));
 }
 
 TEST_F(DestroyerTest, InOtherLevelsItDoesNothing) {
