@@ -66,6 +66,13 @@ std::vector<Problem> CheckMaterials(const std::filesystem::path& contentDir) {
 
 }  // namespace
 
+std::optional<std::string> SceneListProblem(const std::vector<std::string>& sceneNames) {
+  if (sceneNames.empty()) return "the scene list is empty; the game starts at its first scene";
+  if (std::find(sceneNames.begin(), sceneNames.end(), "GamePlay") == sceneNames.end())
+    return "the scene list has no \"GamePlay\", the scene every level is played in";
+  return std::nullopt;
+}
+
 int RunCheck(Settings s) {
   std::string error;
   if (!Resolve(s, error)) {
@@ -74,6 +81,17 @@ int RunCheck(Settings s) {
   }
   std::vector<Problem> problems;
   for (const auto& e : scenes::CheckContent(s.contentDir)) problems.push_back({e.file, e.where, e.reason});
+  size_t scenes = 0;
+  {
+    log::ScopedCapture quiet;  // the check above already reported a list that cannot be read
+    World world;
+    auto& service = world.Service<scenes::SceneService>();
+    if (service.LoadContent(s.contentDir)) {
+      scenes = service.SceneNames().size();
+      if (auto problem = SceneListProblem(service.SceneNames()))
+        problems.push_back({(s.contentDir / "scenes.json").generic_string(), "/scenes", *problem});
+    }
+  }
   for (auto& p : CheckMaterials(s.contentDir)) problems.push_back(std::move(p));
   int playthroughs = 0;
   for (auto& p : CheckPlaythroughs(s.contentDir, playthroughs)) problems.push_back(std::move(p));
@@ -84,13 +102,6 @@ int RunCheck(Settings s) {
     std::printf("check: %zu problem%s in %s\n", problems.size(), problems.size() == 1 ? "" : "s",
                 s.contentDir.string().c_str());
     return kExitProblem;
-  }
-  size_t scenes = 0;
-  {
-    log::ScopedCapture quiet;  // the check above already reported everything
-    World world;
-    auto& service = world.Service<scenes::SceneService>();
-    if (service.LoadContent(s.contentDir)) scenes = service.SceneNames().size();
   }
   std::printf("check: %s: no problems (%zu scenes, %d playthroughs)\n", s.contentDir.string().c_str(), scenes,
               playthroughs);

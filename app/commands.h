@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/settings.h"
 
@@ -41,6 +42,10 @@ int RunWindowMode(Settings settings, const PlayOptions& options, bool straightTo
 int RunHeadless(Settings settings, const PlayOptions& options);
 /// Validates the content folder: scenes, prefabs, the scene list, tags and playthroughs.
 int RunCheck(Settings settings);
+
+/// Why the game cannot start from this scene list (it is empty, or lacks "GamePlay"), or
+/// nothing. `play` refuses such content and `check` counts it as a problem.
+std::optional<std::string> SceneListProblem(const std::vector<std::string>& sceneNames);
 
 /// One line on standard error, prefixed "beachworks: ".
 void PrintError(const std::string& text);

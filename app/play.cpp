@@ -82,6 +82,10 @@ class Session {
       PrintError("cannot load the content in " + s.contentDir.string() + " (see the lines above)");
       return kExitBadInput;
     }
+    if (auto problem = SceneListProblem(scenes.SceneNames())) {
+      PrintError((s.contentDir / "scenes.json").string() + ": " + *problem);
+      return kExitBadInput;
+    }
     if (fullGame) {
       // The outcome is the level in play's: each new "GamePlay" starts without one.
       World* w = world_.get();
@@ -90,10 +94,6 @@ class Session {
       });
     }
     if (gamePlay) {
-      if (scenes.BuildIndexOf("GamePlay") < 0) {
-        PrintError(s.contentDir.string() + "/scenes.json: the scene list has no \"GamePlay\"");
-        return kExitBadInput;
-      }
       scenes.LoadScene("GamePlay");
     } else {
       scenes.LoadScene(0);  // the first scene of the list: the consent screen

@@ -14,7 +14,9 @@
 //     c.Field("speed", &Hook::speed).Field("crane", &Hook::crane).Handler("Release", &Hook::Release);
 //   }
 //   BW_REGISTER(Hook)                            // in the .cpp: makes "Hook" known by name
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -204,6 +206,8 @@ const ClassInfo& BuildClass(const char* name) {
 // ---- field traits for the common types -------------------------------------------------
 
 std::optional<std::string> AssignNumber(double& out, const Value& v);
+/// A number value as a float; a problem when it lies beyond the float range.
+std::optional<std::string> FloatFrom(const Value& v, float& out);
 std::optional<std::string> AssignFloats(float* out, int count, const Value& v);
 
 template <>
@@ -224,13 +228,18 @@ struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_
     double d = 0;
     if (auto e = AssignNumber(d, v)) return e;
     if constexpr (std::is_integral_v<T>) {
-      if (d != static_cast<double>(static_cast<long long>(d)))
-        return "expected a whole number, found " + v.Describe();
-      if (d < static_cast<double>(std::numeric_limits<T>::min()) ||
-          d > static_cast<double>(std::numeric_limits<T>::max()))
-        return "number out of range: " + v.Describe();
+      if (d != std::trunc(d)) return "expected a whole number, found " + v.Describe();
+      // Bounds as doubles that are exact (powers of two), checked before any conversion.
+      const double end = std::ldexp(1.0, std::numeric_limits<T>::digits);
+      if (d < (std::is_signed_v<T> ? -end : 0.0) || d >= end)
+        return "number out of range: " + v.Describe() + " (" + std::to_string(std::numeric_limits<T>::min()) +
+               " to " + std::to_string(std::numeric_limits<T>::max()) + ")";
+      f = static_cast<T>(d);
+    } else if constexpr (std::is_same_v<T, float>) {
+      return FloatFrom(v, f);
+    } else {
+      f = static_cast<T>(d);
     }
-    f = static_cast<T>(d);
     return std::nullopt;
   }
   static void Copy(const T& a, T& b, const Remap&) { b = a; }

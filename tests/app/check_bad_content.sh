@@ -8,11 +8,18 @@ failures=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# case name | file under content/ | python expression that spoils the parsed JSON `d` | expected text
+# case name | file under content/ | python statement that spoils the parsed JSON `d` (or, after
+# "raw:", the file's text `t`) | expected text
 cases=(
   "material colour|textures/materials.json|d['materials'][0]['color']='red'|materials.json: /materials/0/color"
   "material name|textures/materials.json|d['materials'][1].pop('name')|materials.json: /materials/1"
+  "material colour beyond float|textures/materials.json|d['materials'][0]['color'][0]=1e39|materials.json: /materials/0/color: element 0: number out of range"
+  "material number beyond double|textures/materials.json|raw:t='{\"materials\": [1e309]}'|materials.json: not valid JSON at 1:20: number overflow parsing '1e309'"
   "playthrough level|playthroughs/level1.json|d.pop('level')|level1.json: /: a playthrough names its level"
+  "playthrough number beyond double|playthroughs/level1.json|raw:t='1e309'|level1.json: 1:5: number overflow parsing '1e309'"
+  "playthrough key twice|playthroughs/level1.json|raw:t=t.replace('{', '{\"level\": 1, ', 1)|level1.json: /level: this key is written twice"
+  "empty scene list|scenes.json|raw:t='{\"scenes\": []}'|scenes.json: /scenes: the scene list is empty"
+  "scene list without GamePlay|scenes.json|raw:t=t.replace(', \"GamePlay\"', '')|scenes.json: /scenes: the scene list has no \"GamePlay\""
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name file spoil expected <<<"$entry"
@@ -21,9 +28,14 @@ for entry in "${cases[@]}"; do
   python3 - "$copy/$file" "$spoil" <<'PY'
 import json, sys
 path, spoil = sys.argv[1], sys.argv[2]
-d = json.load(open(path))
-exec(spoil)
-json.dump(d, open(path, "w"))
+if spoil.startswith("raw:"):
+    t = open(path).read()
+    exec(spoil[4:])
+    open(path, "w").write(t)
+else:
+    d = json.load(open(path))
+    exec(spoil)
+    json.dump(d, open(path, "w"))
 PY
   out=$(cd "$copy/.." && "$bin" check --content "$copy" 2>&1)
   rc=$?

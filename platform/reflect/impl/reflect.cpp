@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "platform/core/object.h"
@@ -31,7 +32,9 @@ std::string Value::Describe() const {
     case 2: {
       double d = AsNumber();
       if (d == std::floor(d) && std::fabs(d) < 1e15) return std::to_string(static_cast<long long>(d));
-      return std::to_string(d);
+      char text[32];
+      std::snprintf(text, sizeof text, "%.9g", d);
+      return text;
     }
     case 3:
       return "\"" + AsString() + "\"";
@@ -81,6 +84,14 @@ std::optional<std::string> AssignNumber(double& out, const Value& v) {
   return std::nullopt;
 }
 
+std::optional<std::string> FloatFrom(const Value& v, float& out) {
+  const double d = v.AsNumber();
+  if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
+    return "number out of range: " + v.Describe() + " (a float holds at most 3.4e38 either way)";
+  out = static_cast<float>(d);
+  return std::nullopt;
+}
+
 std::optional<std::string> AssignFloats(float* out, int count, const Value& v) {
   static const char* names[] = {"x", "y", "z", "w"};
   float tmp[4] = {};
@@ -90,7 +101,7 @@ std::optional<std::string> AssignFloats(float* out, int count, const Value& v) {
     for (int i = 0; i < count; ++i) {
       const Value& e = v.AsArray()[i];
       if (!e.IsNumber()) return "element " + std::to_string(i) + ": expected a number, found " + e.Describe();
-      tmp[i] = static_cast<float>(e.AsNumber());
+      if (auto bad = FloatFrom(e, tmp[i])) return "element " + std::to_string(i) + ": " + *bad;
     }
   } else if (v.IsMap()) {
     for (auto& [k, e] : v.AsMap()) {
@@ -99,7 +110,7 @@ std::optional<std::string> AssignFloats(float* out, int count, const Value& v) {
         if (k == names[i] || (count == 4 && k == std::string("rgba").substr(i, 1))) idx = i;
       if (idx < 0) return "unknown member \"" + k + "\" of a vector of " + std::to_string(count);
       if (!e.IsNumber()) return "member " + k + ": expected a number, found " + e.Describe();
-      tmp[idx] = static_cast<float>(e.AsNumber());
+      if (auto bad = FloatFrom(e, tmp[idx])) return "member " + k + ": " + *bad;
     }
   } else {
     return "expected an array of " + std::to_string(count) + " numbers, found " + v.Describe();

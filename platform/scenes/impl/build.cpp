@@ -14,6 +14,8 @@ namespace {
 
 // Links made by {"childrenOf": path} are handed to the field as "//<n>:<path>", n indexing
 // the builder's list of direct targets: a path alone could not tell same-named siblings apart.
+// Only the resolver of an expanded list decodes them, and such a list refuses the prefix in
+// what the file wrote, so no file can reach the encoding.
 constexpr std::string_view kDirectPrefix = "//";
 
 class Builder;
@@ -25,6 +27,7 @@ class LinkResolver final : public reflect::Resolver {
   Object* ResolveObject(std::string_view path, std::string& error) const override;
   Identity* ResolveAsset(std::string_view kind, std::string_view name, std::string& error) const override;
   mutable bool linked = false;  // the field asked for a link: its problem depends on where it is placed
+  bool direct = false;          // the value is an expanded list: "//<n>:" links are the builder's own
 
  private:
   Builder& builder_;
@@ -58,12 +61,12 @@ class Builder {
     return std::move(errors_);
   }
 
-  Object* Resolve(std::string_view path, Object* holder, int scope, std::string& error) const {
+  Object* Resolve(std::string_view path, Object* holder, int scope, bool direct, std::string& error) const {
     if (path.empty()) {
       error = "dangling link: the path is empty (write null for no link)";
       return nullptr;
     }
-    if (path.starts_with(kDirectPrefix)) {
+    if (direct && path.starts_with(kDirectPrefix)) {
       size_t n = 0, at = kDirectPrefix.size();
       while (at < path.size() && path[at] >= '0' && path[at] <= '9') n = n * 10 + (path[at++] - '0');
       if (at > kDirectPrefix.size() && at < path.size() && path[at] == ':' && n < direct_.size())
@@ -153,6 +156,7 @@ class Builder {
             continue;
           }
           value = &expanded;
+          resolver.direct = true;
         }
         if (auto e = f.field->Assign(*target, *value, resolver)) {
           Error(f.src, *e, resolver.linked ? &n : nullptr);
@@ -200,6 +204,10 @@ class Builder {
     reflect::Value::Array items;
     auto add = [&](const reflect::Value& e) {
       if (!IsChildrenOf(e)) {
+        if (e.IsString() && e.AsString().starts_with(kDirectPrefix)) {
+          error = "dangling link: no object at \"" + e.AsString() + "\"";
+          return false;
+        }
         items.push_back(e);
         return true;
       }
@@ -266,7 +274,7 @@ class Builder {
 
 Object* LinkResolver::ResolveObject(std::string_view path, std::string& error) const {
   linked = true;
-  return builder_.Resolve(path, holder_, scope_, error);
+  return builder_.Resolve(path, holder_, scope_, direct, error);
 }
 
 Identity* LinkResolver::ResolveAsset(std::string_view kind, std::string_view name, std::string& error) const {

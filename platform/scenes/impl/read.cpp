@@ -5,11 +5,13 @@
 // written twice is caught, and field values move into the specs instead of being copied.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/json/json.h"
 #include "platform/scenes/impl/content.h"
 
 namespace bw::scenes::detail {
@@ -19,8 +21,12 @@ using Value = reflect::Value;
 
 namespace {
 
-// A repeat past this many objects is refused: it is a typing mistake, not a level.
-constexpr double kMaxRepeatObjects = 1000000;
+// A tree past this many objects (its own, the prefabs it places and the copies its repeats
+// make) is refused before it is made: no level needs a tenth of it, and a few small files that
+// place each other ten times over would otherwise fill the memory.
+constexpr size_t kMaxObjects = 100000;
+// A repeat's first index: far beyond any level, small enough that no index arithmetic overflows.
+constexpr double kMaxRepeatStart = 1e9;
 
 bool ReadFile(const fs::path& file, std::string& out) {
   std::error_code ec;
@@ -76,7 +82,7 @@ class ValueSax {
     return false;
   }
 
-  static constexpr size_t kMaxDepth = 256;
+  static constexpr size_t kMaxDepth = bw::json::kMaxDepth;
 
  private:
   // Reading is recursive; a file nested deeper than any level needs is refused, not followed.
@@ -262,6 +268,7 @@ class Reader {
       return;
     }
     CheckKeys(j, src, kObjectKeys, "an object");
+    if (!Grow(1, src, "this object")) return;
 
     const int scopeBegin = static_cast<int>(tree_.scopeParents.size());
     NodeSpec node;
@@ -328,6 +335,19 @@ class Reader {
   void Error(const Source& src, std::string reason) {
     tree_.errors.push_back({*src.file, src.Pointer(), std::move(reason)});
   }
+
+  // Counts `more` objects into the tree; false, with one problem at `src`, past kMaxObjects.
+  bool Grow(size_t more, const Source& src, const std::string& what) {
+    if (more <= kMaxObjects - objects_) {
+      objects_ += more;
+      return true;
+    }
+    if (!capped_)
+      Error(src, what + " would make the tree hold more than " + std::to_string(kMaxObjects) +
+                     " objects (prefabs placed and repeats counted)");
+    capped_ = true;
+    return false;
+  }
   static Source At(const Source& s, std::string_view key) { return s.Child(PointerSegment(key)); }
   static Source At(const Source& s, size_t index) { return s.Child(std::to_string(index)); }
 
@@ -351,7 +371,12 @@ class Reader {
   bool Vec3(const Value& v, const Source& parent, std::string_view key, glm::vec3& out,
             bool numberMeansUniform) {
     if (numberMeansUniform && v.IsNumber()) {
-      out = glm::vec3(static_cast<float>(v.AsNumber()));
+      float uniform = 0;
+      if (auto e = reflect::FloatFrom(v, uniform)) {
+        Error(At(parent, key), *e);
+        return false;
+      }
+      out = glm::vec3(uniform);
       return true;
     }
     if (auto e = reflect::AssignFloats(&out[0], 3, v)) {
@@ -594,6 +619,8 @@ class Reader {
     tree_.prefabs.insert(name);
     tree_.prefabs.insert(prefab.prefabs.begin(), prefab.prefabs.end());
     if (prefab.roots.empty()) return false;
+    if (!Grow(prefab.nodeCount - 1, at, "placing \"" + name + "\""))
+      return false;  // the placer counted itself
 
     const int base = static_cast<int>(tree_.scopeParents.size());
     for (int parent : prefab.scopeParents) tree_.scopeParents.push_back(parent < 0 ? scope : base + parent);
@@ -632,9 +659,15 @@ class Reader {
     long long count = -1, start = 0;
     glm::vec3 offset{0.0f};
     std::string pattern = node.name;
-    auto wholeNumber = [&](const Value& v, const Source& at, long long& into) {
-      if (!v.IsNumber() || v.AsNumber() != static_cast<double>(static_cast<long long>(v.AsNumber()))) {
+    // Bounded before any conversion or arithmetic: a start near 2^63 would overflow.
+    auto wholeNumber = [&](const Value& v, const Source& at, double lo, double hi, long long& into) {
+      if (!v.IsNumber() || v.AsNumber() != std::trunc(v.AsNumber())) {
         Error(at, "bad repeat: expected a whole number, found " + Show(v));
+        return false;
+      }
+      if (v.AsNumber() < lo || v.AsNumber() > hi) {
+        Error(at, "bad repeat: " + Show(v) + " is out of range (" + Show(Value{lo}) + " to " +
+                      Show(Value{hi}) + ")");
         return false;
       }
       into = static_cast<long long>(v.AsNumber());
@@ -643,9 +676,9 @@ class Reader {
     for (auto& [key, v] : MapOf(r)) {
       const Source at = At(src, key);
       if (key == "count") {
-        ok &= wholeNumber(v, at, count);
+        ok &= wholeNumber(v, at, -kMaxRepeatStart, kMaxRepeatStart, count);
       } else if (key == "start") {
-        ok &= wholeNumber(v, at, start);
+        ok &= wholeNumber(v, at, -kMaxRepeatStart, kMaxRepeatStart, start);
       } else if (key == "offset") {
         if (auto e = reflect::AssignFloats(&offset[0], 3, v)) {
           Error(at, "bad repeat: " + *e);
@@ -671,11 +704,11 @@ class Reader {
       Error(At(src, "count"), "bad repeat: the count cannot be negative");
       ok = false;
     }
-    if (ok && static_cast<double>(count) * static_cast<double>(CountNodes(node)) > kMaxRepeatObjects) {
-      Error(At(src, "count"), "bad repeat: " + std::to_string(count) + " copies would make more than " +
-                                  std::to_string(static_cast<long long>(kMaxRepeatObjects)) + " objects");
+    // The object itself is counted already; its copies are checked before any is made.
+    if (ok && count > 1 &&
+        !Grow(static_cast<size_t>(count - 1) * CountNodes(node), At(src, "count"),
+              std::to_string(count) + " copies"))
       ok = false;
-    }
     if (ok && !ValidName(Substitute(pattern, "0"))) {
       Error(At(src, "name"), "bad repeat: a name cannot be empty or contain \"/\"");
       ok = false;
@@ -719,6 +752,8 @@ class Reader {
   Content& content_;
   Tree& tree_;
   std::vector<std::string>& stack_;
+  size_t objects_ = 0;   // made so far in this tree, copies and placed prefabs included
+  bool capped_ = false;  // the cap's problem is told once
 };
 
 void Number(NodeSpec& n, Tree& tree) {

@@ -16,10 +16,24 @@ std::string Texts(const std::vector<scenes::SceneError>& errors) {
   return out.empty() ? "\n  (none)" : out;
 }
 
-// A field value nested 300 levels deep.
+// A field value nested 100,000 levels deep.
 std::string DeepScene() {
   return R"({"objects": [{"name": "A", "components": [{"class": "ScnProbe", "numbers": )" +
-         std::string(300, '[') + std::string(300, ']') + "}]}]}";
+         std::string(100000, '[') + std::string(100000, ']') + "}]}]}";
+}
+
+// Eight small prefabs, each placing the one below ten times: ten million objects if followed.
+std::map<std::string, std::string> PrefabChain() {
+  std::map<std::string, std::string> files{{"prefabs/P0.json", R"({"name": "P0"})"},
+                                           {"scenes/Main.json", R"({"objects": [{"prefab": "P8"}]})"}};
+  for (int k = 1; k <= 8; ++k) {
+    std::string children;
+    for (int i = 0; i < 10; ++i)
+      children += std::string(i ? ", " : "") + R"({"prefab": "P)" + std::to_string(k - 1) + "\"}";
+    files["prefabs/P" + std::to_string(k) + ".json"] =
+        R"({"name": "P)" + std::to_string(k) + R"(", "children": [)" + children + "]}";
+  }
+  return files;
 }
 
 struct BrokenCase {
@@ -40,7 +54,59 @@ const BrokenCase kBroken[] = {
      {{"scenes/Main.json", DeepScene()}},
      "scenes/Main.json",
      "",
-     "nested deeper than 256 levels"},
+     "nested deeper than 64 levels"},
+    {"NumberBeyondDouble",
+     {{"scenes/Main.json",
+       R"({"objects": [{"name": "A", "components": [{"class": "ScnProbe", "speed": 1e309}]}]})"}},
+     "scenes/Main.json",
+     "",
+     "number overflow parsing '1e309'"},
+    {"FloatFieldBeyondFloat",
+     {{"scenes/Main.json",
+       R"({"objects": [{"name": "A", "components": [{"class": "ScnProbe", "speed": 1e39}]}]})"}},
+     "scenes/Main.json",
+     "/objects/0/components/0/speed",
+     "number out of range: 1e+39"},
+    {"VectorFieldBeyondFloat",
+     {{"scenes/Main.json",
+       R"({"objects": [{"name": "A", "components": [{"class": "ScnProbe", "offset": [0, 1e300, 0]}]}]})"}},
+     "scenes/Main.json",
+     "/objects/0/components/0/offset",
+     "element 1: number out of range"},
+    {"PositionBeyondFloat",
+     {{"scenes/Main.json", R"({"objects": [{"name": "A", "transform": {"scale": -1e39}}]})"}},
+     "scenes/Main.json",
+     "/objects/0/transform/scale",
+     "number out of range"},
+    {"IntegerFieldBeyondItsRange",
+     {{"scenes/Main.json",
+       R"({"objects": [{"name": "A", "components": [{"class": "ScnProbe", "count": 1e300}]}]})"}},
+     "scenes/Main.json",
+     "/objects/0/components/0/count",
+     "number out of range: 1e+300 (-2147483648 to 2147483647)"},
+    {"RepeatStartNearTwoToThe63",
+     {{"scenes/Main.json",
+       R"({"objects": [{"name": "B_{i}", "repeat": {"count": 2, "start": 9223372036854775807}}]})"}},
+     "scenes/Main.json",
+     "/objects/0/repeat/start",
+     "bad repeat: 9.22337204e+18 is out of range"},
+    {"RepeatPastTheObjectCap",
+     {{"scenes/Main.json", R"({"objects": [{"name": "B_{i}", "repeat": {"count": 100001}}]})"}},
+     "scenes/Main.json",
+     "/objects/0/repeat/count",
+     "100001 copies would make the tree hold more than 100000 objects"},
+    {"InternalLinkEncodingInAList",
+     {{"scenes/Main.json", R"({"objects": [{"name": "P", "children": [{"name": "C"}]}, {"name": "Q"},
+         {"name": "A", "components": [{"class": "ScnProbe", "items": [{"childrenOf": "P"}, "//0:Q"]}]}]})"}},
+     "scenes/Main.json",
+     "/objects/2/components/0/items",
+     "dangling link: no object at \"//0:Q\""},
+    {"InternalLinkEncodingAfterAnExpandedList",
+     {{"scenes/Main.json", R"({"objects": [{"name": "P", "children": [{"name": "C"}]}, {"name": "Q"},
+         {"name": "A", "components": [{"class": "ScnProbe", "items": [{"childrenOf": "P"}], "target": "//0:Q"}]}]})"}},
+     "scenes/Main.json",
+     "/objects/2/components/0/target",
+     "dangling link: no object at \"/0:Q\""},
     {"KeyWrittenTwice",
      {{"scenes/Main.json", R"({"objects": [{"name": "A", "tag": "Player", "name": "B"}]})"}},
      "scenes/Main.json",
@@ -213,6 +279,26 @@ TEST_P(BrokenContent, NamesFilePointerAndReason) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenContent, testing::ValuesIn(kBroken),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The cap is counted before anything is copied: the chain is refused where it crosses the cap,
+// and every file placing a refused prefab is refused too, in the check as in a load.
+class SceneObjectCap : public WorldTest {};
+
+TEST_F(SceneObjectCap, CoversPrefabsPlacingPrefabs) {
+  ContentDir content;
+  content.WriteSceneList({"Main"});
+  for (auto& [path, text] : PrefabChain()) content.Write(path, text);
+  const auto errors = scenes::CheckContent(content.dir);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0].Text(), content.File("prefabs/P5.json") +
+                                  " at /children/9: this object would make the tree hold more than 100000 "
+                                  "objects (prefabs placed and repeats counted)");
+  for (auto& e : errors) EXPECT_NE(e.reason.find("more than 100000 objects"), std::string::npos) << e.Text();
+
+  const auto load = scenes::BuildSceneFile(world, content.dir, content.dir / "scenes/Main.json", "Main");
+  EXPECT_FALSE(load.empty());
+  EXPECT_EQ(world.Find("P8"), nullptr);
+}
 
 class SceneRefusal : public WorldTest {
  protected:
