@@ -4,6 +4,7 @@
 
 #include "app/commands.h"
 #include "app/version.h"
+#include "platform/input/headless.h"
 
 namespace {
 
@@ -15,15 +16,43 @@ void AddSettings(CLI::App& app, Settings& s, std::string& window) {
   app.add_option("--content", s.contentDir,
                  "content folder (default: $BEACHWORKS_CONTENT, else ../share/beachworks beside the "
                  "executable, else the content/ folder found walking up from it)");
+  // An empty value would silently fall back to the default profile: a typo such as
+  // --data-dir "$DIR" with DIR unset must not play on the player's own progress.
   app.add_option("--data-dir", s.dataDir,
                  "player data folder (default: $BEACHWORKS_DATA_DIR, else $XDG_DATA_HOME/beachworks, else "
-                 "~/.local/share/beachworks)");
+                 "~/.local/share/beachworks)")
+      ->check(CLI::Validator(
+          [](const std::string& v) {
+            return v.empty() ? std::string("an empty folder name; leave the option out for the default") : "";
+          },
+          "DIR"));
   app.add_option("--server", s.server, "the maker's server base address (default: file://<content>/promo)");
   app.add_option("--store-host", s.storeHost, "the store's web host")->capture_default_str();
   app.add_option("--app-id", s.appId, "application identifier")->capture_default_str();
   app.add_flag("--dev", s.dev, "development build");
   app.add_option("--window", window, "window size WxH (headless: screen and screenshot size)")
       ->default_str("1280x720");
+}
+
+// Game seconds on the command line: finite and within one day, the bound of input files too.
+CLI::Validator GameSeconds(bool zeroAllowed) {
+  return CLI::Validator(
+      [zeroAllowed](const std::string& text) {
+        double v = 0;
+        try {
+          size_t used = 0;
+          v = std::stod(text, &used);
+          if (used != text.size()) return std::string("expected a number of seconds, found \"" + text + "\"");
+        } catch (const std::exception&) {
+          // std::stod refuses what does not fit a double: no number of seconds either.
+          return std::string("expected a number of seconds, found \"" + text + "\"");
+        }
+        const bool low = zeroAllowed ? v >= 0 : v > 0;
+        if (low && v <= bw::input::kMaxGameSeconds) return std::string();
+        return std::string(zeroAllowed ? "expected 0" : "expected more than 0") +
+               " to 86400 seconds (one day), found " + text;
+      },
+      "SECONDS");
 }
 
 }  // namespace
@@ -39,7 +68,8 @@ int main(int argc, char** argv) {
 
   CLI::App app{"Beachworks: build a house on the beach. With no command: the whole game in a window."};
   app.require_subcommand(0, 1);
-  app.set_version_flag("--version", bw::app::VersionLine(), "print the version and the source revision, then exit");
+  app.set_version_flag("--version", bw::app::VersionLine(),
+                       "print the version and the source revision, then exit");
   AddSettings(app, settings, window);
 
   CLI::App* playCmd = app.add_subcommand("play", "play one level (a window, or --headless)");
@@ -50,7 +80,7 @@ int main(int argc, char** argv) {
                     "no window: 60 frames per second of game time, as fast as possible");
   auto* secondsOpt =
       playCmd->add_option("--seconds", seconds, "headless: game time to wait for the outcome (600)")
-          ->check(CLI::PositiveNumber);
+          ->check(GameSeconds(false));
   playCmd->add_flag("--full-game", play.fullGame,
                     "the whole game from the first scene (the consent screen); headless: until the input "
                     "file has played out");
@@ -60,7 +90,7 @@ int main(int argc, char** argv) {
   auto* seedOpt = playCmd->add_option("--seed", seed, "random seed (default 12345)");
   auto* shotOpt = playCmd->add_option("--screenshot", play.screenshot, "write a PNG of the frame at --at");
   auto* atOpt =
-      playCmd->add_option("--at", at, "game time of the screenshot, seconds")->check(CLI::NonNegativeNumber);
+      playCmd->add_option("--at", at, "game time of the screenshot, seconds")->check(GameSeconds(true));
   playCmd
       ->add_option("--benchmark-frames", play.benchmarkFrames,
                    "draw and time N frames, print the mean and 99th percentile frame time, then end")
@@ -68,7 +98,7 @@ int main(int argc, char** argv) {
   playCmd
       ->add_option("--benchmark-from", play.benchmarkFrom,
                    "game time in seconds at which the benchmark starts (default 0)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(GameSeconds(true));
   shotOpt->needs(atOpt);
   atOpt->needs(shotOpt);
 

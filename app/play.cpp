@@ -5,13 +5,17 @@
 
 #include "app/commands.h"
 #include "app/version.h"
+#include "flow/LevelManager.h"
 #include "flow/Preferences.h"
+#include "flow/scene_error_screen.h"
 #include "platform/core/random.h"
+#include "platform/core/text.h"
 #include "platform/core/world.h"
 #include "platform/input/headless.h"
 #include "platform/input/input.h"
 #include "platform/input/playthrough.h"
 #include "platform/log/log.h"
+#include "platform/os/os.h"
 #include "platform/os/outcome.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scenes/scenes.h"
@@ -177,7 +181,9 @@ int RunHeadless(Settings s, const PlayOptions& p) {
 
   input::RunResult result;
   bool shotFailed = false;
-  std::string stuck;  // a required wait that gave up
+  std::string stuck;          // a required wait that gave up
+  std::string failedScene;    // a scene that could not be built
+  std::optional<int> played;  // the level activation may correct the one asked for
   {
     Session session;
     if (auto rc = session.Start(s, std::move(plan.file), !plan.fullGame, plan.level, plan.seed)) return *rc;
@@ -186,10 +192,22 @@ int RunHeadless(Settings s, const PlayOptions& p) {
     // A full game goes on through levels and menus: it ends once its input file has played out.
     if (plan.fullGame) limits.finished = [&] { return session.player() && session.player()->Finished(); };
     bool shot = p.screenshot.empty();
+    bool outcomeSeen = false;
     limits.afterFrame = [&] {
       if (session.player() && !session.player()->Failed().empty()) {
         stuck = session.player()->Failed();
         return true;
+      }
+      // A scene that cannot be built leaves an empty world: nothing would ever happen in it.
+      if (auto* scenes = session.world().FindService<scenes::SceneService>();
+          scenes && !scenes->LastErrors().empty()) {
+        failedScene = session.world().Scenes().empty() ? "?" : session.world().Scenes().back()->name;
+        return true;
+      }
+      if (!outcomeSeen) {
+        if (auto* lm = session.world().FindObjectOfType<game::LevelManager>(); lm && lm->curLevel > 0)
+          played = lm->curLevel;
+        outcomeSeen = os::Outcome().has_value();
       }
       if (!shot && session.world().timeDouble() >= *p.screenshotAt - 1e-9) {
         shot = true;
@@ -217,9 +235,12 @@ int RunHeadless(Settings s, const PlayOptions& p) {
       if (rc != 0) shotFailed = true;
     } else
       result = input::RunUntilOutcome(session.world(), limits);
+    if (!failedScene.empty()) {
+      PrintError("the scene \"" + failedScene + "\" cannot be built (its problems are in the lines above)");
+      return kExitBadInput;
+    }
     if (!shot) {
-      PrintError("--at " + std::to_string(*p.screenshotAt) +
-                 ": the run ended before that time; no screenshot");
+      PrintError("--at " + text::Str(*p.screenshotAt) + ": the run ended before that time; no screenshot");
       shotFailed = true;
     }
   }
@@ -228,7 +249,8 @@ int RunHeadless(Settings s, const PlayOptions& p) {
     PrintError("input: required wait gave up at " + stuck);
     result.outcome = "stuck";
   }
-  PrintLine(input::OutcomeLine(result, plan.level ? *plan.level : game::Preferences::Instance().Level()));
+  const int requested = plan.level ? *plan.level : game::Preferences::Instance().Level();
+  PrintLine(input::OutcomeLine(result, played.value_or(requested), requested));
   if (!stuck.empty()) return kExitUnexpectedOutcome;
   // A benchmark ends the run after its frames, outcome or not.
   if (plan.expect && *plan.expect != result.outcome && p.benchmarkFrames == 0) return kExitUnexpectedOutcome;
@@ -244,6 +266,9 @@ int RunWindowMode(Settings s, const PlayOptions& p, bool straightToLevel) {
     return kExitBadInput;
   }
   int rc = kExitOk;
+  // A player's window: More Games, Rate and the privacy page open in the desktop's browser.
+  // Headless runs and tests keep the default, which only records the addresses.
+  os::SetUrlOpener(os::UrlOpener::Spawn);
   {
     Session session;
     // `play` without a level plays the stored one, as the gameplay scene does.
@@ -265,6 +290,7 @@ int RunWindowMode(Settings s, const PlayOptions& p, bool straightToLevel) {
     }
     rc = render_gl::RunWindow(session.world(), options, [&](double realDelta) {
       session.world().Step(realDelta);
+      game::ShowSceneErrorIfFailed(session.world());
       return !QuitRequested();
     });
   }

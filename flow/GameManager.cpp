@@ -21,6 +21,7 @@ void GameManager::Describe(reflect::ClassBuilder<GameManager>& c) {
       .Field("nextButton", &GameManager::nextButton)
       .Field("pnPleaseWait", &GameManager::pnPleaseWait)
       .Field("fadScreen", &GameManager::fadScreen)
+      .Field("txtNotSaved", &GameManager::txtNotSaved)
       .Field("levelManager", &GameManager::levelManager)
       .Field("emptyObject", &GameManager::emptyObject)
       .Field("buttonClick", &GameManager::buttonClick)
@@ -108,8 +109,12 @@ void GameManager::LevelComplete() {
   Preferences& prefs = Preferences::Instance();
   const int level = prefs.Level();
   if (level == prefs.LevelUnlock() && prefs.LevelUnlock() < LevelCount()) {
-    prefs.LevelUnlock(prefs.LevelUnlock() + 1);
-    log::Line("unlocked level " + text::Str(prefs.LevelUnlock()));
+    prefs._levelUnlock = prefs.LevelUnlock() + 1;
+    // A failed save (unwritable data folder, disk full) keeps the unlock for this run only:
+    // the player is told, rather than finding it gone at the next start.
+    unlockNotSaved_ = !prefs.Save();
+    log::Line("unlocked level " + text::Str(prefs.LevelUnlock()) +
+              (unlockNotSaved_ ? ", not saved: progress could not be stored" : ", saved"));
   } else {
     log::Line("nothing unlocked: level " + text::Str(level) + ", unlock mark " +
               text::Str(prefs.LevelUnlock()));
@@ -122,6 +127,7 @@ Routine GameManager::waitlevelComplete() {
   ShowPanel(pnGamePlay, false, "pnGamePlay");
   if (pnPause) ShowPanel(pnPause, false, "pnPause");
   ShowPanel(pnLevelComplete, true, "pnLevelComplete");
+  if (unlockNotSaved_) ShowPanel(txtNotSaved, true, "txtNotSaved");
   if (Preferences::Instance().Level() >= 10) ShowPanel(nextButton, false, "nextButton");
   os::ReportOutcome("complete");
 }

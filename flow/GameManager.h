@@ -20,6 +20,9 @@ class GameManager : public Component {
   Ref<Object> nextButton;
   Ref<Object> pnPleaseWait;
   Ref<Object> fadScreen;
+  /// One line on the level-complete panel, "Progress could not be saved": shown with the panel
+  /// when the unlock could not be stored. May be unset (logged).
+  Ref<Object> txtNotSaved;
   Ref<LevelManager> levelManager;  ///< configured, or found at start
   Ref<Object> emptyObject;         ///< its scale tween times the please-wait overlay
   Ref<audio::AudioClip> buttonClick;
@@ -70,6 +73,7 @@ class GameManager : public Component {
   tween::Tween fade_;
   glm::vec3 fadScreenScale_{1.0f};
   bool fadScaleKnown_ = false;
+  bool unlockNotSaved_ = false;
 };
 
 }  // namespace bw::game

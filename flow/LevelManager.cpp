@@ -39,6 +39,15 @@ void LevelManager::Start() {
     log::Line("level " + text::Str(prefs.Level()) + " (test fixture)");
     return;
   }
+  // A damaged unlock mark would block all progress: 0 or less unlocks nothing ever, beyond the
+  // roots offers levels that do not exist. Corrected first, since the level's correction reads it.
+  if (count > 0 && (prefs.LevelUnlock() < 1 || prefs.LevelUnlock() > count)) {
+    const int corrected = prefs.LevelUnlock() < 1 ? 1 : count;
+    log::Line("LevelManager: stored levelUnlock " + text::Str(prefs.LevelUnlock()) + " is outside 1.." +
+              text::Str(count) + "; corrected to " + text::Str(corrected));
+    prefs._levelUnlock = corrected;
+    prefs.Save();
+  }
   if (count > 0 && (curLevel < 1 || curLevel > count)) {
     const int unlocked = prefs.LevelUnlock();
     const int corrected = unlocked >= 1 && unlocked <= count ? unlocked : 1;

@@ -11,6 +11,10 @@ class World;
 
 namespace bw::input {
 
+/// The longest stretch of game time a run or an input file may ask for: one day, s. Anything
+/// longer (or not finite) is a mistake that would never end.
+inline constexpr double kMaxGameSeconds = 86400;
+
 struct RunLimits {
   double seconds = 600;          ///< game time to wait for an outcome, s
   double tailSeconds = 1;        ///< game time run after the outcome, so the log shows what follows, s
@@ -37,7 +41,9 @@ struct RunResult {
 /// time reaches `seconds` (an outcome near the limit still gets its tail), or `afterFrame` says so.
 RunResult RunUntilOutcome(World& world, const RunLimits& limits = {});
 
-/// The runner's last line: "outcome: complete level=3 game_time=41.23 wall_time=0.52".
-std::string OutcomeLine(const RunResult& result, int level);
+/// The runner's last line: "outcome: complete level=3 game_time=41.23 wall_time=0.52", with
+/// the level played; when it differs from the one asked for (a stored level was corrected),
+/// " requested=99" follows the level.
+std::string OutcomeLine(const RunResult& result, int played, int requested);
 
 }  // namespace bw::input

@@ -7,8 +7,9 @@
 //
 // Save writes a temporary file beside the old one, syncs it, renames it over the old file and
 // syncs the directory, so a kill at any moment leaves either the old or the new complete file.
-// Changes not saved are lost when the process is killed. A file that cannot be read is moved
-// aside (never deleted), reported in the development log, and the store starts empty.
+// Changes not saved are lost when the process is killed. A file that was read and does not
+// parse is moved aside (never deleted), reported in the development log, and the store starts
+// empty; one that cannot be read at all stays where it is and that run saves nothing over it.
 //
 // Main thread only, like every script. One game process per data directory: a second process
 // saving into the same directory never corrupts the file, but one of its saves may fail (logged).
@@ -30,11 +31,12 @@ class Store {
   const std::filesystem::path& File() const { return file_; }
 
   /// Replaces the values in memory with the file's. An absent file gives an empty store and
-  /// returns true. A file that cannot be read or parsed, or holds anything but an object of
-  /// 32-bit integers, is renamed to "<file>.corrupt-<UTC time>", a development-log line names
-  /// it, its new name and the reason, the store starts empty and Load returns false.
-  /// Anything but a regular file at that path (a named pipe, a device, a directory) is left in
-  /// place, logged, and not saved over until the next Load(); Load returns false.
+  /// returns true. A file that was read but does not parse, is too large, or holds anything but
+  /// an object of 32-bit integers, is renamed to "<file>.corrupt-<UTC time>", a development-log
+  /// line names it, its new name and the reason, the store starts empty and Load returns false.
+  /// Anything but a regular file at that path (a named pipe, a device, a directory), and a file
+  /// that cannot be opened or read (permission, a link loop, an I/O error), is left in place,
+  /// logged, and not saved over until the next Load(); Load returns false.
   /// Also removes temporary files that a save killed midway left behind.
   bool Load();
 

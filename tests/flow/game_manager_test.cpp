@@ -7,6 +7,7 @@
 #include "platform/os/os.h"
 #include "platform/os/outcome.h"
 #include "platform/physics/physics.h"
+#include "platform/prefs/prefs.h"
 #include "platform/scenes/scenes.h"
 #include "platform/time/time.h"
 #include "platform/ui/graphics.h"
@@ -105,6 +106,41 @@ TEST_F(LevelFrame, UnlockRuleIsAppliedAtOnceAndThePanelWaitsThreeSeconds) {
     EXPECT_FALSE(gm.pnGamePlay->activeSelf());
     EXPECT_EQ(gm.nextButton->activeSelf(), c.expectNext) << "level " << c.level;
     EXPECT_EQ(os::Outcome(), std::optional<std::string>("complete"));
+  }
+}
+
+// Finishing level 1 with a damaged unlock mark of 0: the mark was corrected at the level's
+// load, so the unlock happens and says it was saved.
+TEST_F(LevelFrame, ADamagedUnlockMarkNoLongerBlocksTheNextUnlock) {
+  GameManager& gm = Build(1, 0);
+  gm.LevelComplete();
+  EXPECT_TRUE(logs.Contains("unlocked level 2, saved"));
+  EXPECT_EQ(Stored("levelUnlock"), 2);
+}
+
+// An unwritable data folder: the unlock holds for this run, the line says it was not saved and
+// the level-complete panel shows the one line about it.
+TEST_F(LevelFrame, AnUnlockThatCannotBeSavedIsSaidSoInTheLogAndOnThePanel) {
+  for (const bool writable : {true, false}) {
+    Reset();
+    prefs::UseDirectory(dataDir);
+    Preferences::ResetInstanceForTests();
+    GameManager& gm = Build();
+    Object& line = world.CreateObject("txtNotSaved", gm.pnLevelComplete.Get());
+    line.SetActive(false);
+    gm.txtNotSaved = &line;
+    if (!writable) {
+      std::ofstream(dataDir / "blocker") << "x";
+      prefs::UseDirectory(dataDir / "blocker" / "data");  // below a regular file: never writable
+      Preferences::ResetInstanceForTests();
+    }
+    logs.Clear();
+    gm.LevelComplete();
+    EXPECT_EQ(Prefs().LevelUnlock(), 2) << "kept for this run";
+    EXPECT_EQ(logs.Count(writable ? "unlocked level 2, saved" : "unlocked level 2, not saved"), 1);
+    RunFor(3.1);
+    EXPECT_TRUE(gm.pnLevelComplete->activeSelf());
+    EXPECT_EQ(line.activeSelf(), !writable);
   }
 }
 

@@ -35,8 +35,8 @@ TEST_F(LevelActivation, StoredLevelPicksTheRootOrIsCorrected) {
       {1, 1, 1, false},    {4, 6, 4, false},
       {10, 10, 10, false}, {0, 3, 3, true},  // below the range: the highest unlocked level
       {11, 5, 5, true},                      // above the range
-      {-7, 99, 1, true},                     // unlock mark invalid too: level 1
-      {12, 0, 1, true},
+      {-7, 99, 10, true},                    // the unlock mark is corrected first, to 10
+      {12, 0, 1, true},                      // ... or to 1
   };
   for (const Case& c : cases) {
     Prefs()._level = c.stored;
@@ -56,6 +56,32 @@ TEST_F(LevelActivation, StoredLevelPicksTheRootOrIsCorrected) {
     EXPECT_EQ(Stored("level"), c.expectPlayed) << "stored " << c.stored;
     EXPECT_EQ(logs.Contains("is outside 1..10"), c.corrected) << "stored " << c.stored;
     EXPECT_TRUE(logs.Contains("level " + std::to_string(c.expectPlayed)));
+  }
+}
+
+// A damaged unlock mark would block every later unlock: it is brought into 1..roots and stored,
+// with one line naming the old value; a good one is left alone.
+TEST_F(LevelActivation, AnUnlockMarkOutsideTheRootsIsCorrectedLoggedAndStored) {
+  struct Case {
+    int stored, expect;
+  };
+  for (const Case c :
+       {Case{0, 1}, {-5, 1}, {-2147483647 - 1, 1}, {11, 10}, {2147483647, 10}, {1, 1}, {10, 10}}) {
+    Prefs()._level = 1;
+    Prefs()._levelUnlock = c.stored;
+    Prefs().Save();
+    World w;
+    logs.Clear();
+    auto& lm = w.CreateObject("LM").AddComponent<LevelManager>();
+    for (int i = 1; i <= 10; ++i) lm.Levels.push_back(&w.CreateObject("Level" + std::to_string(i)));
+    w.Step(1.0 / 60);
+    w.Step(1.0 / 60);
+    EXPECT_EQ(Prefs().LevelUnlock(), c.expect) << "stored " << c.stored;
+    EXPECT_EQ(Stored("levelUnlock"), c.expect) << "stored " << c.stored;
+    const std::string line = "stored levelUnlock " + std::to_string(c.stored) +
+                             " is outside 1..10; corrected to " + std::to_string(c.expect);
+    EXPECT_EQ(logs.Count(line), c.stored == c.expect ? 0 : 1) << "stored " << c.stored;
+    EXPECT_EQ(lm.curLevel, 1);
   }
 }
 

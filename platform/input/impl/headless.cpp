@@ -34,10 +34,12 @@ RunResult RunUntilOutcome(World& world, const RunLimits& limits) {
   return result;
 }
 
-std::string OutcomeLine(const RunResult& result, int level) {
-  char text[160];
-  std::snprintf(text, sizeof text, "outcome: %s level=%d game_time=%.2f wall_time=%.2f",
-                result.outcome.c_str(), level, result.gameTime, result.wallTime);
+std::string OutcomeLine(const RunResult& result, int played, int requested) {
+  char text[200];
+  char asked[32] = "";
+  if (requested != played) std::snprintf(asked, sizeof asked, " requested=%d", requested);
+  std::snprintf(text, sizeof text, "outcome: %s level=%d%s game_time=%.2f wall_time=%.2f",
+                result.outcome.c_str(), played, asked, result.gameTime, result.wallTime);
   return text;
 }
 

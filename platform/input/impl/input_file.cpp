@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/input/headless.h"
 #include "platform/input/playthrough.h"
 #include "platform/json/json.h"
 #include "platform/log/log.h"
@@ -343,7 +344,7 @@ InputFileLoad ParseInputFile(std::string_view text, const std::string& fileName)
     }
   }
   if (root.contains("seconds"))
-    if (auto v = r.Number(root["seconds"], "/seconds", 0, kBig, true)) file.seconds = *v;
+    if (auto v = r.Number(root["seconds"], "/seconds", 0, kMaxGameSeconds, true)) file.seconds = *v;
   if (root.contains("seed"))
     if (auto v = r.Integer(root["seed"], "/seed", 0, 4294967295LL)) file.seed = static_cast<uint32_t>(*v);
   if (root.contains("dev"))
@@ -389,6 +390,10 @@ bool RegisterHelperKind(HelperKind kind) {
 }
 
 InputFileLoad LoadInputFile(const std::filesystem::path& path) {
+  // A folder opens like a file here and reads as nothing, which would come out as a syntax error.
+  std::error_code dirError;
+  if (std::filesystem::is_directory(path, dirError))
+    return {std::nullopt, {{path.string(), "", "is a folder, not an input file"}}};
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::error_code ec;

@@ -75,12 +75,15 @@ ReadResult ReadWholeFile(const std::filesystem::path& file) {
     if (errno == ENOENT || errno == ENOTDIR) {  // ENOTDIR: a parent is a file, so no file either
       result.status = ReadResult::Status::Absent;
     } else {
+      // Permission, a link loop, an I/O error: the file may be good, it was only not read.
+      result.status = ReadResult::Status::Unreadable;
       result.error = Reason("cannot open", file, errno);
     }
     return result;
   }
   struct stat st {};
   if (::fstat(fd.Get(), &st) != 0) {
+    result.status = ReadResult::Status::Unreadable;
     result.error = Reason("cannot inspect", file, errno);
     return result;
   }
@@ -105,6 +108,7 @@ ReadResult ReadWholeFile(const std::filesystem::path& file) {
     ssize_t n = ::read(fd.Get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      result.status = ReadResult::Status::Unreadable;
       result.error = Reason("cannot read", file, errno);
       result.bytes.clear();
       return result;

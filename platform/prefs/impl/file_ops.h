@@ -11,8 +11,9 @@ namespace bw::prefs::impl {
 inline constexpr size_t kMaxFileBytes = size_t{1} << 20;
 
 struct ReadResult {
-  // Failed: the file is there but damaged or could not be read through (moved aside).
-  // Unreadable: not a regular file (a named pipe, a device, a directory): left where it is.
+  // Failed: the file was read and is damaged (too large; moved aside).
+  // Unreadable: not a regular file (a named pipe, a device, a directory), or one that could not
+  // be opened or read (permission, a link loop, an I/O error): left where it is.
   enum class Status { Ok, Absent, Failed, Unreadable };
   Status status = Status::Failed;
   std::string bytes;  // the file's content when Ok

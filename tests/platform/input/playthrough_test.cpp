@@ -361,7 +361,7 @@ TEST(Determinism, SameFileAndSeedGiveTheSameLog) {
       result = RunUntilOutcome(world, limits);
       log::ResetSink();
     }
-    lines.push_back(OutcomeLine(result, 1).substr(0, OutcomeLine(result, 1).find(" wall_time")));
+    lines.push_back(OutcomeLine(result, 1, 1).substr(0, OutcomeLine(result, 1, 1).find(" wall_time")));
     return lines;
   };
   const auto first = run(42), second = run(42), other = run(43);

@@ -291,6 +291,53 @@ TEST(PrefsStore, NonRegularFilesAreLeftInPlaceAndNeverSavedOver) {
   }
 }
 
+// A file that cannot be read may hold good progress: it is left where it is, never moved aside
+// and never written over in that run, while play goes on from the defaults in memory.
+TEST(PrefsStore, AFileThatCannotBeReadStaysInPlaceAndIsNeverWrittenOver) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const fs::path& file);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"linkLoop", [](const fs::path& file) { fs::create_symlink(file.filename(), file); },
+       "Too many levels of symbolic links"},
+      {"noReadPermission",
+       [](const fs::path& file) {
+         WriteBytes(file, "{\"level\": 4}\n");
+         fs::permissions(file, fs::perms::owner_write);
+       },
+       "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "noReadPermission" && ::geteuid() == 0) continue;  // root reads anyway
+    TempDir tmp;
+    const fs::path file = tmp.Path() / "prefs.json";
+    c.prepare(file);
+    const std::vector<std::string> before = FileNames(tmp.Path());
+    const auto type = fs::symlink_status(file).type();
+    Store store(file);
+    bw::log::ScopedCapture log;
+    EXPECT_FALSE(store.Load());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find("cannot load " + file.string()), std::string::npos) << log.Lines()[0];
+    EXPECT_NE(log.Lines()[0].find(c.reason), std::string::npos) << log.Lines()[0];
+    EXPECT_NE(log.Lines()[0].find("left in place"), std::string::npos) << log.Lines()[0];
+    EXPECT_NE(log.Lines()[0].find("saving nothing this run"), std::string::npos) << log.Lines()[0];
+    EXPECT_TRUE(AsideFiles(tmp.Path()).empty()) << "not moved aside";
+
+    store.SetInt("level", 2);
+    EXPECT_FALSE(store.Save());
+    EXPECT_FALSE(store.Flush());
+    EXPECT_EQ(store.GetInt("level", 1), 2) << "kept in memory";
+    EXPECT_EQ(FileNames(tmp.Path()), before) << "nothing written over it or beside it";
+    EXPECT_EQ(fs::symlink_status(file).type(), type) << "left as it was";
+    EXPECT_NE(log.Lines().back().find("cannot save " + file.string()), std::string::npos)
+        << log.Lines().back();
+  }
+}
+
 // ---- write failures -------------------------------------------------------------------------
 
 // A directory that may be written but not listed: the rename happens, the directory cannot be

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# `beachworks play --headless` on bad requests: each must end at once with exit 2 and one line
+# on standard error naming the problem, never play on (an endless run, an empty world, the
+# player's own profile). Then the outcome line of a corrected level.
+# Usage: play_refusals.sh BEACHWORKS CONTENT_DIR
+set -u
+bin=$1
+content=$2
+failures=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo '{"level": 1, "seconds": 1e308, "events": []}' >"$work/endless.json"
+mkdir -p "$work/folder.json"
+# A copy of the content whose "GamePlay" cannot be built (an unknown class in its first object).
+cp -r "$content" "$work/spoilt"
+python3 - "$work/spoilt/scenes/GamePlay.json" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))
+d["objects"][0]["components"] = [{"class": "NoSuchClass"}]
+json.dump(d, open(sys.argv[1], "w"))
+PY
+
+# case name | arguments after "play --headless" (eval'd) | expected text on stderr
+cases=(
+  "empty data dir|--level 1 --data-dir ''|--data-dir: an empty folder name"
+  "seconds nan|--level 1 --seconds nan|--seconds: expected more than 0 to 86400 seconds (one day), found nan"
+  "seconds huge|--level 1 --seconds 1e308|--seconds: expected more than 0 to 86400 seconds (one day), found 1e308"
+  "seconds beyond a day|--level 1 --seconds 86400.5|to 86400 seconds (one day)"
+  "screenshot time huge|--level 1 --screenshot x.png --at 1e308|--at: expected 0 to 86400 seconds"
+  "input seconds huge|--input $work/endless.json|endless.json: /seconds: number out of range: 1e+308 (more than 0 to 86400)"
+  "input is a folder|--input $work/folder.json|folder.json: is a folder, not an input file"
+  "scene cannot be built|--level 1 --seconds 5 --content $work/spoilt|the scene \"GamePlay\" cannot be built"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name args expected <<<"$entry"
+  data=$(mktemp -d -p "$work")
+  eval "set -- $args"
+  err=$(timeout 60 "$bin" play --headless --data-dir "$data" "$@" 2>&1 >/dev/null)
+  rc=$?
+  lines=$(grep -c . <<<"$err")
+  if [ "$rc" -ne 2 ] || ! grep -qF -- "$expected" <<<"$err" || [ "$lines" -ne 1 ]; then
+    echo "FAIL $name: exit $rc and $lines line(s), expected 2 and one line with \"$expected\":"
+    echo "$err"
+    failures=$((failures + 1))
+  fi
+done
+
+# The scene's own problem is in the log with file, pointer and reason.
+out=$("$bin" play --headless --level 1 --seconds 5 --content "$work/spoilt" --data-dir "$(mktemp -d -p "$work")" 2>/dev/null)
+if ! grep -qF 'GamePlay.json at /objects/0/components/0/class: unknown class "NoSuchClass"' <<<"$out"; then
+  echo "FAIL scene problem: not in the log:"
+  echo "$out"
+  failures=$((failures + 1))
+fi
+
+# A level outside the roots is corrected; the outcome line says which level was played.
+out=$("$bin" play --headless --level 99 --seconds 1 --data-dir "$(mktemp -d -p "$work")" 2>&1)
+if ! grep -q '^outcome: running level=1 requested=99 game_time=' <<<"$out"; then
+  echo "FAIL corrected level: outcome line:"
+  tail -n 2 <<<"$out"
+  failures=$((failures + 1))
+fi
+out=$("$bin" play --headless --level 2 --seconds 1 --data-dir "$(mktemp -d -p "$work")" 2>&1)
+if ! grep -q '^outcome: running level=2 game_time=' <<<"$out"; then
+  echo "FAIL level as asked: outcome line:"
+  tail -n 2 <<<"$out"
+  failures=$((failures + 1))
+fi
+
+[ "$failures" -eq 0 ] && echo "all bad requests refused"
+exit "$failures"
