@@ -249,8 +249,9 @@ int RunHeadless(Settings s, const PlayOptions& p) {
     PrintError("input: required wait gave up at " + stuck);
     result.outcome = "stuck";
   }
-  const int requested = plan.level ? *plan.level : game::Preferences::Instance().Level();
-  PrintLine(input::OutcomeLine(result, played.value_or(requested), requested));
+  // A full game asks for no level: only a level asked for can differ from the one played.
+  const int shown = played.value_or(plan.level.value_or(game::Preferences::Instance().Level()));
+  PrintLine(input::OutcomeLine(result, shown, plan.level.value_or(shown)));
   if (!stuck.empty()) return kExitUnexpectedOutcome;
   // A benchmark ends the run after its frames, outcome or not.
   if (plan.expect && *plan.expect != result.outcome && p.benchmarkFrames == 0) return kExitUnexpectedOutcome;
