@@ -19,6 +19,7 @@ cases=(
   "playthrough number beyond double|playthroughs/level1.json|raw:t='1e309'|level1.json: 1:5: number overflow parsing '1e309'"
   "playthrough key twice|playthroughs/level1.json|raw:t=t.replace('{', '{\"level\": 1, ', 1)|level1.json: /level: this key is written twice"
   "empty scene list|scenes.json|raw:t='{\"scenes\": []}'|scenes.json: /scenes: the scene list is empty"
+  "credits block and fade swapped|prefabs/Level10.json|c=[o for o in d['children'][1]['children'] if o.get('name')=='QuilloCredits'][0]; k=c['children']; k[0],k[1]=k[1],k[0]|the fade overlay 'CreditsBlock' (child 1) has no animation player with the clip"
   "scene list without GamePlay|scenes.json|raw:t=t.replace(', \"GamePlay\"', '')|scenes.json: /scenes: the scene list has no \"GamePlay\""
 )
 for entry in "${cases[@]}"; do
