@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "flow/Preferences.h"
+#include "machines/Hook.h"
 #include "platform/log/log.h"
 #include "platform/ui/events.h"
 #include "platform/ui/widgets.h"
@@ -103,6 +104,7 @@ void CranController::Trolley() {
 }
 
 void CranController::RopeStep() {
+  const float before = yAxis;
   if (DownUpStat == 1) {
     if (yAxis <= kRopeMin) return;
     yAxis -= kRopeStep;
@@ -112,10 +114,29 @@ void CranController::RopeStep() {
   } else {
     return;
   }
+  SetRopeLength(yAxis);
+  // A carried load stops at the ground (its collider is off while it hangs): the step is taken
+  // back when it would lower the load into the sand or onto another collider.
+  if (DownUpStat == -1 && LoadWouldTouch()) {
+    yAxis = before;
+    SetRopeLength(yAxis);
+  }
+}
+
+void CranController::SetRopeLength(float length) {
   if (Object* r = rope.Get()) {
     const glm::vec3 s = r->localScale();
-    r->SetLocalScale({s.x, std::fabs(yAxis), s.z});
+    r->SetLocalScale({s.x, std::fabs(length), s.z});
   }
+}
+
+bool CranController::LoadWouldTouch() const {
+  const Object* h = hook.Get();
+  const Object* at = hookPosition.Get();
+  const Hook* carrier = h ? h->GetComponent<Hook>() : nullptr;
+  if (!carrier || !at) return false;
+  // The hook stands at the rope's end of the last step (Follow): the difference is this step's drop.
+  return carrier->LoadBlockedBelow(h->position().y - at->position().y);
 }
 
 void CranController::SetHold(Hold which, bool held) {

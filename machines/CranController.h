@@ -76,6 +76,8 @@ class CranController : public Component {
   void Slew();
   void Trolley();
   void RopeStep();
+  void SetRopeLength(float length);
+  bool LoadWouldTouch() const;
 
   bool downHeld_ = false, upHeld_ = false;
   Hold lastPressed_ = Hold::None;

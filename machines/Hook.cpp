@@ -25,6 +25,62 @@ void Hook::OnTriggerEnter(physics::Collider& other) {
   if (o.name() == "Position" && isPick && !o.IsDestroyRequested()) SetDown(o);
 }
 
+namespace {
+// The pose a glide ends on, read again at every step of the glide.
+struct Pose {
+  glm::vec3 position;
+  glm::quat rotation;
+};
+
+// Glides `load` from `from()` to `target(load)`, both read again at each step, so that the glide
+// ends exactly on the target even when it moves meanwhile (a crane that slews, a spot on a
+// moving part). With `turn` false the rotation is left alone.
+tween::Tween Glide(Object& load, std::function<glm::vec3()> from, std::function<Pose(const Object&)> target,
+                   float duration, bool turn) {
+  Ref<Object> ref = &load;
+  const glm::quat startRot = load.rotation();
+  return tween::To([] { return 0.0f; },
+                   [ref, from = std::move(from), target = std::move(target), startRot, turn](float t) {
+                     Object* o = ref.Get();
+                     if (!o) return;
+                     const Pose to = target(*o);
+                     // At the end exactly the target: no interpolation rounding left over.
+                     const glm::vec3 p = t >= 1.0f ? to.position : glm::mix(from(), to.position, t);
+                     if (!turn) {
+                       o->SetPosition(p);
+                       return;
+                     }
+                     o->SetPositionAndRotation(
+                         p, t >= 1.0f ? to.rotation : glm::slerp(startRot, to.rotation, t));
+                   },
+                   1.0f, duration, &load);
+}
+}  // namespace
+
+bool Hook::LoadBlockedBelow(float dropM) const {
+  const Object* load = isPick ? placingObject.Get() : nullptr;
+  if (!load || dropM <= 0.0f) return false;
+  const auto* box = load->GetComponent<physics::BoxCollider>();
+  const glm::vec3 centre = box ? box->center : glm::vec3(0.0f);
+  const glm::vec3 half = box ? box->size * 0.5f : glm::vec3(0.0f);
+  const Object* crane = towerCrane ? &towerCrane->GetObject() : nullptr;
+  // Nine rays down from the box's bottom face (corners, edge middles, centre): enough for the
+  // flat loads the crane carries, and no shape query is needed.
+  for (int i = -1; i <= 1; ++i)
+    for (int k = -1; k <= 1; ++k) {
+      const glm::vec3 bottom = load->TransformPoint(centre + glm::vec3(i * half.x, -half.y, k * half.z));
+      const glm::vec3 origin = bottom + glm::vec3(0.0f, kContactSkinM, 0.0f);
+      for (const physics::RayHit& hit : physics::RaycastAll(
+               origin, {0.0f, -1.0f, 0.0f}, dropM + kContactSkinM, physics::kDefaultRaycastLayers, false)) {
+        const Object* o = hit.collider ? &hit.collider->GetObject() : nullptr;
+        if (!o || o->IsChildOf(*load) || o->IsChildOf(GetObject()) || (crane && o->IsChildOf(*crane)))
+          continue;
+        return true;
+      }
+    }
+  return false;
+}
+
 void Hook::PickUp(Object& load) {
   // Only the hook's own crane, and only while it runs: a hook without a working crane picks
   // up without a pause. The crane keeps the pause's end time itself, so it ends even if this
@@ -36,7 +92,20 @@ void Hook::PickUp(Object& load) {
   load.SetParent(&GetObject());
   if (auto* box = load.GetComponent<physics::BoxCollider>()) box->SetEnabled(false);
   isPick = true;
-  if (Object* under = pickObjectPos.Get()) tween::DOMove(load, under->position(), kPickGlideSec);
+  Object* under = pickObjectPos.Get();
+  if (!under) return;
+  // In the hook's own frame: a hook that moves during the glide takes the glide along, and it
+  // ends exactly at pickObjectPos wherever that is by then.
+  Ref<Object> hookRef = &GetObject();
+  Ref<Object> underRef = under;
+  const glm::vec3 startLocal = GetObject().InverseTransformPoint(load.position());
+  glide_.Kill();
+  glide_ = Glide(
+      load, [hookRef, startLocal] { return hookRef ? hookRef->TransformPoint(startLocal) : startLocal; },
+      [underRef](const Object& o) {
+        return Pose{underRef ? underRef->position() : o.position(), o.rotation()};
+      },
+      kPickGlideSec, false);
 }
 
 void Hook::SetDown(Object& spot) {
@@ -50,25 +119,36 @@ void Hook::SetDown(Object& spot) {
     log::Line("Hook: the spot '" + spot.Path() + "' has no child for the pose; the load stays on the hook");
     return;
   }
+  glide_.Kill();  // a pick-up glide still running would pull the load back under the hook
   load->SetParent(nullptr);
-  const glm::vec3 at = pose->position();
-  const glm::vec3 euler = pose->eulerAngles();
-  // Removed at the end of the frame: the pose can still be read in this contact.
+  // The spot goes at the end of this frame, its pose with it: the pose is kept in the frame of
+  // the spot's parent, so the set-down ends on it even if that parent moves during the glide.
+  Ref<Object> frame = spot.parent();
+  const Pose atWorld{pose->position(), pose->rotation()};
+  const glm::vec3 atLocal = frame ? frame->InverseTransformPoint(atWorld.position) : atWorld.position;
+  const glm::quat turnLocal = frame ? glm::inverse(frame->rotation()) * atWorld.rotation : atWorld.rotation;
   GetWorld().Destroy(&spot);
-  tween::DOMove(*load, at, kSetDownSec);
+  const glm::vec3 start = load->position();
   tween::DOScale(*load, 1.0f, kSetDownSec);
   Ref<Object> placed = load;
-  tween::DORotate(*load, euler, kSetDownSec).OnComplete([placed] {
-    ProgressBar* bar = FindObjectOfType<ProgressBar>();
-    if (!bar) {
-      log::Line("Hook: placed '" + (placed ? placed->name() : std::string("?")) +
-                "' but the level has no progress bar");
-      return;
-    }
-    bar->Progress(100);
-    log::Line("Hook: placed '" + (placed ? placed->name() : std::string("?")) + "', " +
-              text::Str(bar->currCount) + " of " + text::Str(bar->totalObjects));
-  });
+  Glide(
+      *load, [start] { return start; },
+      // A frame that is gone (or none) leaves the pose where it was at the contact.
+      [frame, atWorld, atLocal, turnLocal](const Object&) {
+        return frame ? Pose{frame->TransformPoint(atLocal), frame->rotation() * turnLocal} : atWorld;
+      },
+      kSetDownSec, true)
+      .OnComplete([placed] {
+        ProgressBar* bar = FindObjectOfType<ProgressBar>();
+        if (!bar) {
+          log::Line("Hook: placed '" + (placed ? placed->name() : std::string("?")) +
+                    "' but the level has no progress bar");
+          return;
+        }
+        bar->Progress(100);
+        log::Line("Hook: placed '" + (placed ? placed->name() : std::string("?")) + "', " +
+                  text::Str(bar->currCount) + " of " + text::Str(bar->totalObjects));
+      });
   isPick = false;
 }
 

@@ -3,9 +3,11 @@
 // taken up and hangs under it; when the hook then reaches a placing spot (named "Position",
 // its first child the exact pose), the load is set down there in a 1-second glide and the
 // level's progress bar counts one placed part. Each pick-up pauses the hook's crane for
-// 0.7 s, when that crane is set and active.
+// 0.7 s, when that crane is set and active. A carried load stops at the ground: the crane
+// asks LoadBlockedBelow before each lengthening of the rope.
 #include "machines/CranController.h"
 #include "platform/core/engine.h"
+#include "platform/tween/tween.h"
 
 namespace bw::game {
 
@@ -26,7 +28,15 @@ class Hook : public Component {
   static constexpr float kPickGlideSec = 0.5f;  ///< the load glides under the hook
   static constexpr float kSetDownSec = 1.0f;    ///< the load glides into its pose on the spot
 
+  /// Gap kept between a carried load and what is under it, metres: the rays start this far
+  /// inside the load's bottom.
+  static constexpr float kContactSkinM = 0.02f;
+
   void OnTriggerEnter(physics::Collider& other) override;
+  /// True when the carried load, moved `dropM` metres down, would touch a collider that is not
+  /// a trigger and belongs neither to the load, the hook nor its crane (the ground, a placed
+  /// part, a truck bed). False when nothing is carried.
+  bool LoadBlockedBelow(float dropM) const;
   /// The level's second placing task: "Place modules now" with the briefing, and its parts
   /// shown. Bound to a scene event (a button) in the level.
   void SecondTaskAbjects();
@@ -34,6 +44,8 @@ class Hook : public Component {
  private:
   void PickUp(Object& load);
   void SetDown(Object& spot);
+
+  tween::Tween glide_;  // the pick-up glide, killed by a set-down that comes first
 };
 
 }  // namespace bw::game

@@ -141,6 +141,46 @@ TEST_F(HookTest, SetDownGlidesIntoThePoseAndCountsOnePartWhenItLands) {
   EXPECT_TRUE(logs.Contains("Hook: placed 'Panel', 1 of 10"));
 }
 
+// No crane pause, and the hook carried sideways during the whole glide: the load still ends
+// exactly at the hang point, and stays there.
+TEST_F(HookTest, ThePickUpGlideEndsAtTheHangPointWhileTheHookMoves) {
+  h->towerCrane = nullptr;
+  Begin();
+  Object& load = Load("Panel", hook->position() + glm::vec3(0.5f, -0.3f, 0.0f));
+  Touch(load);
+  for (int i = 0; i < 40; ++i) {  // 0.8 s, past the 0.5 s glide
+    hook->SetPosition(hook->position() + glm::vec3(0.1f, 0.0f, 0.05f));
+    Frames(1);
+  }
+  EXPECT_LT(glm::distance(load.position(), pickPos->position()), 1e-4f);
+  hook->SetPosition(hook->position() + glm::vec3(3.0f, 0.0f, 0.0f));
+  EXPECT_LT(glm::distance(load.position(), pickPos->position()), 1e-4f) << "it hangs there for good";
+}
+
+// The spot's parent turns and travels during the 1 s set-down: the load ends exactly on the
+// spot's pose as it is at the end.
+TEST_F(HookTest, TheSetDownEndsOnTheSpotsPoseWhileItsParentMoves) {
+  Begin();
+  Object& load = Load("Panel", hook->position());
+  Object& spot = Spot("Carrier", {5.0f, 3.0f, 20.0f}, {0.0f, 90.0f, 0.0f});
+  Object& carrier = *spot.parent();
+  const glm::vec3 poseInCarrier = carrier.InverseTransformPoint(spot.GetChild(0)->position());
+  const glm::quat turnInCarrier = glm::inverse(carrier.rotation()) * spot.GetChild(0)->rotation();
+  Touch(load);
+  RunFor(0.8);
+  Touch(spot);
+  for (int i = 0; i < 59; ++i) {  // all but the glide's last frame
+    carrier.SetPosition(carrier.position() + glm::vec3(0.05f, 0.0f, -0.02f));
+    carrier.SetRotation(glm::angleAxis(glm::radians(0.5f), glm::vec3(0, 1, 0)) * carrier.rotation());
+    Frames(1);
+  }
+  RunFor(0.1);
+  EXPECT_EQ(bar->currCount, 1);
+  EXPECT_LT(glm::distance(load.position(), carrier.TransformPoint(poseInCarrier)), 1e-4f);
+  const glm::quat want = carrier.rotation() * turnInCarrier;
+  EXPECT_GT(std::abs(glm::dot(load.rotation(), want)), 1.0f - 1e-6f);
+}
+
 TEST_F(HookTest, ContactsThatMatchNoRuleChangeNothing) {
   Begin();
   // Away from the hook: only the contacts this test makes happen.
@@ -196,6 +236,51 @@ TEST_F(HookTest, TheCraneLowersOntoALoadCarriesItAndSetsItDownThroughRealContact
   EXPECT_EQ(bar->currCount, 1);
   EXPECT_LT(glm::distance(load.position(), glm::vec3(0.0f, 3.0f, 30.0f)), 1e-3f);
 }
+
+// A load lowered away from any spot: what is under it stops the rope, a trigger or a part of
+// its own crane does not.
+struct UnderCase {
+  const char* name;
+  bool trigger, ofTheCrane, stops;
+};
+void PrintTo(const UnderCase& c, std::ostream* os) { *os << c.name; }
+class HookLowering : public HookTest, public testing::WithParamInterface<UnderCase> {};
+
+TEST_P(HookLowering, ACarriedLoadStopsOnWhatIsUnderIt) {
+  const UnderCase& c = GetParam();
+  // Top face at y 0, under the hook's path; the rope's full length would take the load 0.6 m lower.
+  Object& under = world.CreateObject("Under", c.ofTheCrane ? &crane->GetObject() : nullptr);
+  under.SetPosition({0.0f, -0.5f, 20.0f});
+  auto& box = under.AddComponent<physics::BoxCollider>();
+  box.size = {20.0f, 1.0f, 20.0f};
+  box.isTrigger = c.trigger;
+  Begin();
+  Object& load = Load("Panel", hook->position());
+  Touch(load);
+  RunFor(0.8);
+  const float halfHeight = 0.1f * 0.8f;
+  crane->UpPointerDown();  // hook down
+  Steps(100);
+  const float bottom = load.position().y - halfHeight;
+  if (c.stops) {
+    EXPECT_GE(bottom, -1e-4f) << "not into it";
+    EXPECT_LT(bottom, 0.1f) << "down to it";
+    EXPECT_LT(crane->yAxis, CranController::kRopeMax);
+    crane->UpPointerUp();
+    crane->DownPointerDown();  // and up again at once
+    Steps(10);
+    EXPECT_GT(load.position().y - halfHeight, bottom + 0.3f);
+  } else {
+    EXPECT_LT(bottom, -0.5f) << "nothing there to stop it";
+  }
+  EXPECT_TRUE(h->isPick);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HookLowering,
+                         testing::Values(UnderCase{"ground", false, false, true},
+                                         UnderCase{"triggerZone", true, false, false},
+                                         UnderCase{"partOfItsCrane", false, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HookTest, SecondTaskShowsItsPartsWithTheBriefing) {
   Object& level = world.CreateObject("MissionRoot");
