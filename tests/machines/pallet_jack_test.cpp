@@ -196,6 +196,19 @@ TEST_F(PalletJackTest, TheLoaderTakesASeatedLoadAndTheControlExceptInLevelsThree
   }
 }
 
+TEST_F(PalletJackTest, WhereTheRigIsAFollowCameraTheHandOffTurnsItsAnchor) {
+  Build(10);
+  auto& follow = vehicleCam->AddComponent<vehicles::FollowCamera>();
+  world.Destroy(vehicleCam->GetComponent<vehicles::VehicleCamera>());
+  follow.anchor = jack;
+  Frames(1);
+  Take(*pallet[0]);
+  Touch(*loader);
+  RunFor(PalletJack::kLoaderMoveSec + PalletJack::kHandOffSec + 0.1);
+  EXPECT_EQ(follow.anchor.Get(), loader);
+  EXPECT_TRUE(loaderVehicle->drivingInput);
+}
+
 TEST_F(PalletJackTest, ATruckContactLeavesTheLoadTheJacksOwn) {
   Build(2);
   Object& truck = world.CreateObject("Truck");
