@@ -4,16 +4,26 @@
 // "allocs_per_frame" counts heap allocations inside the timed frames (a steady frame should have none).
 //
 // Goals: 100k scripts' updates within 2 ms a frame; 10k tweens within 1 ms; 10k routines resuming
-// every frame within 1 ms; 10k objects created and destroyed within 10 ms.
+// every frame within 1 ms; 10k objects created and destroyed within 10 ms, and 10k objects that
+// each own a routine and a delayed call torn down within 10 ms.
+//
+// The "floor" benchmarks time the same work done by the simplest loop that can do it (bare
+// coroutines that queue themselves for the next frame; a flat array of out-quad position tweens) in the same
+// run, and report the engine's cost per item, the floor's and their ratio (goal: within 4x, and per-item cost
+// within 1.3x from 1k to 100k items). The engine's figure is its frame minus an empty world's frame.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <coroutine>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/time/routine.h"
+#include "platform/tween/ease.h"
 #include "platform/tween/tween.h"
 
 // ---- allocation counter --------------------------------------------------------------------------
@@ -157,6 +167,165 @@ BENCHMARK(BM_CreateDestroy)
     ->Args({100000, 0})
     ->Args({10000, 1})
     ->Unit(benchmark::kMillisecond);
+
+// ---- the engine against its floor --------------------------------------------------------------
+
+// The floor of a routine scheduler: bare coroutines that count, queue themselves for the next
+// frame and suspend; each frame resumes the queue of the last one.
+struct BareQueue {
+  std::vector<std::coroutine_handle<>> now, next;
+  void RunFrame() {
+    now.swap(next);
+    next.clear();
+    for (auto h : now) h.resume();
+  }
+};
+struct BareTask {
+  struct promise_type {
+    BareTask get_return_object() { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() {}
+  };
+  std::coroutine_handle<promise_type> handle;
+};
+struct NextBareFrame {
+  BareQueue* queue;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> h) { queue->next.push_back(h); }
+  void await_resume() const noexcept {}
+};
+BareTask BareLoop(BareQueue* queue, int* laps) {
+  for (;;) {
+    ++*laps;
+    co_await NextBareFrame{queue};
+  }
+}
+
+// The floor of a tween step: the same endless out-quad yoyo on local x, from a flat array.
+struct FlatTween {
+  Object* target;
+  float from, to, duration, elapsed;
+};
+void StepFlatTweens(std::vector<FlatTween>& tweens, float dt) {
+  for (FlatTween& t : tweens) {
+    t.elapsed += dt;
+    const float lap = std::fmod(t.elapsed, 2 * t.duration);
+    const float along = lap < t.duration ? lap : 2 * t.duration - lap;  // yoyo
+    const float k = tween::Evaluate(tween::Ease::OutQuad, along, t.duration);
+    glm::vec3 p = t.target->localPosition();
+    p.x = t.from + (t.to - t.from) * k;
+    t.target->SetLocalPosition(p);
+  }
+}
+
+using Clock = std::chrono::steady_clock;
+double Nanoseconds(Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count(); }
+
+// Per iteration: one frame of the loaded world, one of an empty world, one pass of the floor.
+template <class Floor>
+void CompareWithFloor(benchmark::State& state, World& world, int n, Floor&& floor) {
+  World empty;
+  for (int i = 0; i < 3; ++i) {
+    world.Step(kFrame);
+    empty.Step(kFrame);
+  }
+  double engineNs = 0, floorNs = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    world.Step(kFrame);
+    const auto t1 = Clock::now();
+    empty.Step(kFrame);
+    const auto t2 = Clock::now();
+    floor();
+    const auto t3 = Clock::now();
+    engineNs += Nanoseconds((t1 - t0) - (t2 - t1));
+    floorNs += Nanoseconds(t3 - t2);
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  const double perItems = static_cast<double>(state.iterations()) * n;
+  state.counters["engine_ns_per_item"] = engineNs / perItems;
+  state.counters["floor_ns_per_item"] = floorNs / perItems;
+  state.counters["ratio"] = floorNs > 0 ? engineNs / floorNs : 0;
+}
+
+void BM_RoutinesVsFloor(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  World world;
+  for (int i = 0; i < n; ++i) world.CreateObject("R").AddComponent<Looper>();
+  int laps = 0;
+  BareQueue queue;
+  std::vector<std::coroutine_handle<>> bare;
+  for (int i = 0; i < n; ++i) bare.push_back(BareLoop(&queue, &laps).handle);
+  queue.next = bare;
+  CompareWithFloor(state, world, n, [&] { queue.RunFrame(); });
+  benchmark::DoNotOptimize(laps);
+  for (auto h : bare) h.destroy();
+}
+BENCHMARK(BM_RoutinesVsFloor)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_TweensVsFloor(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  World world, floorWorld;
+  std::vector<FlatTween> flat;
+  for (int i = 0; i < n; ++i) {
+    const float duration = 1.0f + static_cast<float>(i % 7) * 0.1f;
+    tween::DOLocalMoveX(world.CreateObject("T"), 10, duration).SetLoops(-1, tween::LoopType::Yoyo);
+    flat.push_back({&floorWorld.CreateObject("F"), 0, 10, duration, 0});
+  }
+  CompareWithFloor(state, world, n, [&] { StepFlatTweens(flat, static_cast<float>(kFrame)); });
+}
+BENCHMARK(BM_TweensVsFloor)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// ---- teardown ---------------------------------------------------------------------------------------
+
+class Owner : public Component {
+  BW_CLASS(Owner)
+ public:
+  int pings = 0;
+  void Ping() { ++pings; }
+  Routine Loop() {
+    for (;;) co_await WaitForSeconds(1.0f);
+  }
+  void Start() override {
+    StartCoroutine(Loop());
+    Invoke("Ping", 100.0f);
+  }
+};
+void Owner::Describe(reflect::ClassBuilder<Owner>& c) { c.Handler("Ping", &Owner::Ping); }
+
+// One iteration: n objects that each own a routine and a pending delayed call are destroyed and
+// the frame that carries it out runs. Their creation is not timed.
+void BM_TeardownWithRoutines(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  World world;
+  std::vector<Object*> made(static_cast<size_t>(n));
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < n; ++i) {
+      Object& o = world.CreateObject("Owner");
+      o.AddComponent<Owner>();
+      made[static_cast<size_t>(i)] = &o;
+    }
+    world.Step(kFrame);  // their Start: a routine and a delayed call each
+    state.ResumeTiming();
+    for (Object* o : made) world.Destroy(o);
+    world.Step(kFrame);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_TeardownWithRoutines)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace bw

@@ -104,7 +104,8 @@ class Component : public Identity {
   bool enabledState_ = false;  // OnEnable delivered and no OnDisable since
   bool destroyRequested_ = false;
   bool startQueued_ = false;
-  int routineCount_ = 0;
+  std::vector<uint64_t> routineIds_;  // running routines, in start order (the scheduler's)
+  int invokeCount_ = 0;               // pending delayed calls
 };
 
 /// A script is a component; the alias keeps script headers readable.

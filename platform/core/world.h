@@ -122,7 +122,7 @@ class World {
   float deltaTime() const;
   float unscaledDeltaTime() const { return static_cast<float>(realDelta_); }
   float time() const;  ///< "now": the fixed step's time inside a fixed step
-  double timeDouble() const;
+  double timeDouble() const { return inFixedStep_ ? fixedTime_ : gameTime_; }
   float unscaledTime() const { return static_cast<float>(realTime_); }
   double realTimeDouble() const { return realTime_; }
   float fixedDeltaTime() const { return kFixedDelta; }

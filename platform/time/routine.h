@@ -63,43 +63,48 @@ struct RoutineHandle {
 
 namespace detail {
 enum class WaitKind { Frame, Seconds, RealSeconds, FixedStep, EndOfFrame, Until, Routine };
-void Suspend(Routine::promise_type& promise, WaitKind kind, double amount,
-             std::function<bool()> condition = {}, uint64_t routineId = 0);
+/// `condition` is null for every wait but WaitUntil.
+void Suspend(Routine::promise_type& promise, WaitKind kind, double amount, std::function<bool()>* condition,
+             uint64_t routineId);
 bool IsRoutineRunning(uint64_t id);
 
 template <WaitKind K>
 struct Wait {
   double amount = 0;
-  std::function<bool()> condition;
   uint64_t routineId = 0;
   bool await_ready() const noexcept {
     if constexpr (K == WaitKind::Routine) return !IsRoutineRunning(routineId);
     return false;
   }
-  void await_suspend(Routine::Handle h) { Suspend(h.promise(), K, amount, std::move(condition), routineId); }
+  void await_suspend(Routine::Handle h) { Suspend(h.promise(), K, amount, nullptr, routineId); }
+  void await_resume() const noexcept {}
+};
+
+struct WaitCondition {
+  std::function<bool()> condition;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) { Suspend(h.promise(), WaitKind::Until, 0, &condition, 0); }
   void await_resume() const noexcept {}
 };
 }  // namespace detail
 
 /// Resumes in the routine phase of the first later frame at least `seconds` of scaled time on.
-inline auto WaitForSeconds(float seconds) { return detail::Wait<detail::WaitKind::Seconds>{seconds, {}, 0}; }
+inline auto WaitForSeconds(float seconds) { return detail::Wait<detail::WaitKind::Seconds>{seconds, 0}; }
 /// The same on real (unscaled) time.
 inline auto WaitForSecondsRealtime(float seconds) {
-  return detail::Wait<detail::WaitKind::RealSeconds>{seconds, {}, 0};
+  return detail::Wait<detail::WaitKind::RealSeconds>{seconds, 0};
 }
 /// Resumes in the routine phase of the next frame.
-inline auto NextFrame() { return detail::Wait<detail::WaitKind::Frame>{0, {}, 0}; }
+inline auto NextFrame() { return detail::Wait<detail::WaitKind::Frame>{0, 0}; }
 /// Resumes after the contact callbacks of the next fixed step.
-inline auto WaitForFixedUpdate() { return detail::Wait<detail::WaitKind::FixedStep>{0, {}, 0}; }
+inline auto WaitForFixedUpdate() { return detail::Wait<detail::WaitKind::FixedStep>{0, 0}; }
 /// Resumes at the end of this frame.
-inline auto WaitForEndOfFrame() { return detail::Wait<detail::WaitKind::EndOfFrame>{0, {}, 0}; }
+inline auto WaitForEndOfFrame() { return detail::Wait<detail::WaitKind::EndOfFrame>{0, 0}; }
 /// Checked in the routine phase of every later frame; resumes when it holds.
-inline auto WaitUntil(std::function<bool()> condition) {
-  return detail::Wait<detail::WaitKind::Until>{0, std::move(condition), 0};
-}
+inline auto WaitUntil(std::function<bool()> condition) { return detail::WaitCondition{std::move(condition)}; }
 /// Resumes in the phase in which the other routine ends (at once if it already has).
 inline auto WaitForRoutine(RoutineHandle other) {
-  return detail::Wait<detail::WaitKind::Routine>{0, {}, other.id};
+  return detail::Wait<detail::WaitKind::Routine>{0, other.id};
 }
 
 }  // namespace bw

@@ -544,7 +544,6 @@ bool World::IsTagDeclared(std::string_view tag) const { return tags_.count(std::
 
 float World::deltaTime() const { return inFixedStep_ ? kFixedDelta : static_cast<float>(scaledDelta_); }
 float World::time() const { return static_cast<float>(timeDouble()); }
-double World::timeDouble() const { return inFixedStep_ ? fixedTime_ : gameTime_; }
 
 void World::SetTimeScale(float scale) {
   if (!(scale >= 0)) {

@@ -22,9 +22,9 @@ Routine::~Routine() {
 
 namespace detail {
 
-void Suspend(Routine::promise_type& promise, WaitKind kind, double amount, std::function<bool()> condition,
+void Suspend(Routine::promise_type& promise, WaitKind kind, double amount, std::function<bool()>* condition,
              uint64_t routineId) {
-  promise.state->scheduler->Suspend(*promise.state, kind, amount, std::move(condition), routineId);
+  promise.state->scheduler->Suspend(*promise.state, kind, amount, condition, routineId);
 }
 
 bool IsRoutineRunning(uint64_t id) {
@@ -33,8 +33,24 @@ bool IsRoutineRunning(uint64_t id) {
 }
 
 Scheduler::~Scheduler() {
-  for (auto& [id, state] : routines)
-    if (state->handle) state->handle.destroy();
+  for (uint32_t slot = 1; slot < slotCount; ++slot) {
+    RoutineState& state = chunks[slot >> kChunkBits][slot & (kChunkSize - 1)];
+    if (state.id != 0 && state.handle) state.handle.destroy();
+  }
+}
+
+RoutineState& Scheduler::NewState() {
+  uint32_t slot;
+  if (!freeSlots.empty()) {
+    slot = freeSlots.back();
+    freeSlots.pop_back();
+  } else {
+    slot = slotCount++;
+    if ((slot >> kChunkBits) >= chunks.size()) chunks.push_back(std::make_unique<RoutineState[]>(kChunkSize));
+  }
+  RoutineState& state = chunks[slot >> kChunkBits][slot & (kChunkSize - 1)];
+  state.id = (static_cast<uint64_t>(state.generation) << 32) | slot;
+  return state;
 }
 
 Component* Scheduler::OwnerOf(const RoutineState& state) const {
@@ -50,24 +66,23 @@ RoutineHandle Scheduler::Start(Component& owner, Routine routine) {
     h.destroy();
     return {};
   }
-  auto state = std::make_unique<RoutineState>();
-  state->id = nextId++;
-  state->handle = h;
-  state->owner = owner.Id();
-  state->ownerClass = owner.ClassName();
-  state->scheduler = this;
-  h.promise().state = state.get();
-  uint64_t id = state->id;
-  routines.emplace(id, std::move(state));
-  ++owner.routineCount_;
+  RoutineState& state = NewState();
+  state.handle = h;
+  state.owner = owner.Id();
+  state.ownerClass = &owner.GetClass();
+  state.dead = state.running = false;
+  state.scheduler = this;
+  h.promise().state = &state;
+  const uint64_t id = state.id;
+  owner.routineIds_.push_back(id);
   Resume(id);
   return {id};
 }
 
 void Scheduler::Resume(uint64_t id) {
-  auto it = routines.find(id);
-  if (it == routines.end()) return;
-  RoutineState& s = *it->second;
+  RoutineState* found = Find(id);
+  if (!found) return;
+  RoutineState& s = *found;
   if (s.dead || s.running) return;
   s.running = true;
   s.handle.resume();
@@ -76,7 +91,7 @@ void Scheduler::Resume(uint64_t id) {
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& e) {
-      log::Line("Exception in routine of " + s.ownerClass + ": " + e.what());
+      log::Line("Exception in routine of " + s.ownerClass->name + ": " + e.what());
     }
     error = nullptr;
     Finish(s);
@@ -87,52 +102,51 @@ void Scheduler::Resume(uint64_t id) {
 
 void Scheduler::Finish(RoutineState& state) {
   std::vector<uint64_t> waiters = std::move(state.waiters);
+  state.waiters.clear();
   Destroy(state);
   for (uint64_t w : waiters) Resume(w);
 }
 
 void Scheduler::Destroy(RoutineState& state) {
-  if (Component* owner = OwnerOf(state)) --owner->routineCount_;
-  state.handle.destroy();
-  routines.erase(state.id);  // `state` dies here
+  if (Component* owner = OwnerOf(state)) {
+    auto& ids = owner->routineIds_;
+    if (auto it = std::find(ids.begin(), ids.end(), state.id); it != ids.end()) ids.erase(it);
+  }
+  const auto slot = static_cast<uint32_t>(state.id);
+  Routine::Handle handle = state.handle;
+  state.id = 0;  // from here on the slot resolves to nothing, even from the routine's destructors
+  state.handle = {};
+  state.condition = nullptr;
+  ++state.generation;
+  freeSlots.push_back(slot);
+  handle.destroy();
 }
 
 void Scheduler::Stop(uint64_t id) {
-  auto it = routines.find(id);
-  if (it == routines.end()) return;
-  RoutineState& s = *it->second;
-  if (s.running) {
-    s.dead = true;  // runs to its next wait, then ends
+  RoutineState* s = Find(id);
+  if (!s) return;
+  if (s->running) {
+    s->dead = true;  // runs to its next wait, then ends
     return;
   }
-  Destroy(s);
+  Destroy(*s);
 }
 
-void Scheduler::StopAll(const Component& owner) {
-  if (owner.routineCount_ == 0) return;
-  scratchIds.clear();
-  for (auto& [id, s] : routines)
-    if (s->owner == owner.Id()) scratchIds.push_back(id);
-  std::sort(scratchIds.begin(), scratchIds.end());
-  for (uint64_t id : scratchIds) Stop(id);
+void Scheduler::StopAll(Component& owner) {
+  if (owner.routineIds_.empty()) return;
+  // Destroy() edits the owner's list (kept in start order): stop from a copy, oldest first.
+  const std::vector<uint64_t> ids = owner.routineIds_;
+  for (uint64_t id : ids) Stop(id);
 }
 
-TimedEntry& Scheduler::Push(TimedEntry::Kind kind, double due, bool real) {
-  TimedEntry e{};
-  e.kind = kind;
-  e.due = due;
-  e.real = real;
-  e.minFrame = world.NextFrameForWaits();
-  e.seq = nextSeq++;
-  timed.push_back(std::move(e));
-  return timed.back();
-}
-
-void Scheduler::Suspend(RoutineState& s, WaitKind kind, double amount, std::function<bool()> condition,
+void Scheduler::Suspend(RoutineState& s, WaitKind kind, double amount, std::function<bool()>* condition,
                         uint64_t other) {
+  if (kind == WaitKind::Frame) [[likely]] {
+    frameLane.push_back({world.timeDouble(), nextSeq++, world.NextFrameForWaits(), s.id});
+    return;
+  }
   switch (kind) {
     case WaitKind::Frame:
-      Push(TimedEntry::Kind::Resume, world.timeDouble(), false).routine = s.id;
       break;
     case WaitKind::Seconds:
       Push(TimedEntry::Kind::Resume, world.timeDouble() + std::max(0.0, amount), false).routine = s.id;
@@ -140,12 +154,10 @@ void Scheduler::Suspend(RoutineState& s, WaitKind kind, double amount, std::func
     case WaitKind::RealSeconds:
       Push(TimedEntry::Kind::Resume, world.realTimeDouble() + std::max(0.0, amount), true).routine = s.id;
       break;
-    case WaitKind::Until: {
-      TimedEntry& e = Push(TimedEntry::Kind::Until, world.timeDouble(), false);
-      e.routine = s.id;
-      e.condition = std::move(condition);
+    case WaitKind::Until:
+      s.condition = condition ? std::move(*condition) : std::function<bool()>{};
+      Push(TimedEntry::Kind::Until, world.timeDouble(), false).routine = s.id;
       break;
-    }
     case WaitKind::FixedStep:
       fixedWaiters.push_back(s.id);
       break;
@@ -153,8 +165,8 @@ void Scheduler::Suspend(RoutineState& s, WaitKind kind, double amount, std::func
       endWaiters.push_back(s.id);
       break;
     case WaitKind::Routine:
-      if (auto it = routines.find(other); it != routines.end())
-        it->second->waiters.push_back(s.id);
+      if (RoutineState* target = Find(other))
+        target->waiters.push_back(s.id);
       else
         Push(TimedEntry::Kind::Resume, world.timeDouble(), false).routine = s.id;
       break;
@@ -176,15 +188,37 @@ void Scheduler::Invoke(Component& c, std::string_view name, double first, double
   e.component = c.Id();
   e.handler = handler;
   e.every = repeating ? every : 0;
+  ++c.invokeCount_;
 }
 
-void Scheduler::CancelInvoke(const Component& c, std::string_view name, bool all) {
+void Scheduler::CancelInvoke(Component& c, std::string_view name, bool all) {
+  if (c.invokeCount_ == 0) return;
+  if (all && c.IsDestroyRequested()) {
+    // A destroyed component's calls never run (RunTimed skips them): drop them in bulk once
+    // they are many, so a teardown of n objects stays linear.
+    staleCalls += static_cast<size_t>(c.invokeCount_);
+    c.invokeCount_ = 0;
+    if (staleCalls > 64 && staleCalls * 2 > timed.size()) DropStaleCalls();
+    return;
+  }
+  const size_t before = timed.size();
   std::erase_if(timed, [&](const TimedEntry& e) {
     return e.kind == TimedEntry::Kind::Call && e.component == c.Id() && (all || e.handler->name == name);
   });
+  c.invokeCount_ -= static_cast<int>(before - timed.size());
+}
+
+void Scheduler::DropStaleCalls() {
+  std::erase_if(timed, [](const TimedEntry& e) {
+    if (e.kind != TimedEntry::Kind::Call) return false;
+    auto* c = static_cast<Component*>(detail::Resolve(e.component));
+    return !c || c->IsDestroyRequested();
+  });
+  staleCalls = 0;
 }
 
 bool Scheduler::IsInvoking(const Component& c, std::string_view name) const {
+  if (c.invokeCount_ == 0) return false;
   return std::any_of(timed.begin(), timed.end(), [&](const TimedEntry& e) {
     return e.kind == TimedEntry::Kind::Call && e.component == c.Id() && e.handler->name == name;
   });
@@ -192,60 +226,90 @@ bool Scheduler::IsInvoking(const Component& c, std::string_view name) const {
 
 void Scheduler::RunTimed() {
   const uint64_t frame = world.frameCount();
+  if (staleCalls > 0 && staleCalls * 2 >= timed.size()) DropStaleCalls();
   // Rounds: repeating calls due again within this frame's time run in a later round.
   for (int round = 0; round < 1000; ++round) {
     const double now = world.timeDouble(), realNow = world.realTimeDouble();
+    // The next-frame waits that may run now: a prefix of the lane (their minimum frames never
+    // decrease along it, and each is due at its registration time, which has passed).
+    frameBatch.clear();
+    if (!frameLane.empty() && frameLane.front().minFrame <= frame) {
+      frameBatch.swap(frameLane);
+      const auto firstLater = std::partition_point(
+          frameBatch.begin(), frameBatch.end(), [frame](const FrameEntry& e) { return e.minFrame <= frame; });
+      frameLane.assign(firstLater, frameBatch.end());
+      frameBatch.erase(firstLater, frameBatch.end());
+    }
     batch.clear();
-    auto due = [&](const TimedEntry& e) {
-      return e.minFrame <= frame && (e.real ? realNow : now) >= e.due - 1e-9;
-    };
     // Move the due entries out and close the gaps in place, keeping the order: no allocation
     // in a steady frame (stable_partition takes a buffer on every call).
     size_t kept = 0;
-    for (size_t i = 0; i < timed.size(); ++i) {
-      if (due(timed[i]))
-        batch.push_back(std::move(timed[i]));
-      else if (kept++ != i)
-        timed[kept - 1] = std::move(timed[i]);
+    const size_t count = timed.size();
+    for (size_t i = 0; i < count; ++i) {
+      const TimedEntry& e = timed[i];
+      if (e.minFrame <= frame && (e.real ? realNow : now) >= e.due - 1e-9)
+        batch.push_back(e);
+      else
+        timed[kept++] = e;
     }
-    timed.erase(timed.begin() + static_cast<std::ptrdiff_t>(kept), timed.end());
-    if (batch.empty()) return;
+    timed.resize(kept);
+    if (batch.empty() && frameBatch.empty()) return;
     auto earlier = [](const TimedEntry& a, const TimedEntry& b) {
       return a.due != b.due ? a.due < b.due : a.seq < b.seq;
     };
-    // Entries are kept in registration order, which is mostly due order already (every
-    // next-frame wait is due at its registration time): sort only when it is not.
+    // Entries are kept in registration order, which is mostly due order already: sort only
+    // when it is not.
     if (!std::is_sorted(batch.begin(), batch.end(), earlier)) std::sort(batch.begin(), batch.end(), earlier);
-    for (TimedEntry& e : batch) {
+    if (batch.empty()) {  // the usual frame: only next-frame waits
+      for (const FrameEntry& e : frameBatch) Resume(e.routine);
+      continue;
+    }
+    // Both runs are in (due, seq) order: merge them.
+    size_t f = 0;
+    for (size_t t = 0; t < batch.size() || f < frameBatch.size();) {
+      if (t == batch.size() ||
+          (f < frameBatch.size() && (frameBatch[f].due != batch[t].due ? frameBatch[f].due < batch[t].due
+                                                                       : frameBatch[f].seq < batch[t].seq))) {
+        Resume(frameBatch[f++].routine);
+        continue;
+      }
+      TimedEntry& e = batch[t++];
       switch (e.kind) {
         case TimedEntry::Kind::Resume:
           Resume(e.routine);
           break;
         case TimedEntry::Kind::Until: {
-          if (!routines.count(e.routine)) break;
+          RoutineState* s = Find(e.routine);
+          if (!s) break;
           bool holds = false;
           try {
-            holds = e.condition();
+            holds = !s->condition || s->condition();
           } catch (const std::exception& ex) {
             log::Line(std::string("Exception in a routine's wait condition: ") + ex.what());
           }
           if (holds) {
+            if ((s = Find(e.routine))) s->condition = nullptr;
             Resume(e.routine);
           } else {
             e.minFrame = frame + 1;
-            timed.push_back(std::move(e));
+            timed.push_back(e);
           }
           break;
         }
         case TimedEntry::Kind::Call: {
           auto* c = static_cast<Component*>(detail::Resolve(e.component));
-          if (!c || c->IsDestroyRequested()) break;
+          if (!c || c->IsDestroyRequested()) {
+            if (staleCalls > 0) --staleCalls;
+            break;
+          }
           if (e.every > 0) {
             TimedEntry again = e;
             again.due += e.every;
             again.minFrame = frame;
             again.seq = nextSeq++;
-            timed.push_back(std::move(again));
+            timed.push_back(again);
+          } else {
+            --c->invokeCount_;
           }
           World::Guard(*c, e.handler->name.c_str(), [&] { e.handler->call(*c); });
           break;

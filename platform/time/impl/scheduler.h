@@ -1,11 +1,17 @@
 #pragma once
 // Private: routines, waits and delayed calls of one World.
+//
+// Routine states live in a slot table (stable addresses, reused slots, a generation in each id),
+// so a resume finds its state by index, and each component keeps the ids of its own routines,
+// so stopping one component's routines never walks the world's. Timed entries are small plain
+// records in registration order; the only non-trivial wait payload (a WaitUntil condition)
+// lives in the routine's state.
+#include <functional>
 #include <memory>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/ref.h"
+#include "platform/core/world.h"
 #include "platform/reflect/reflect.h"
 #include "platform/time/routine.h"
 
@@ -16,28 +22,38 @@ class World;
 namespace bw::detail {
 
 struct RoutineState {
-  uint64_t id = 0;
+  uint64_t id = 0;          // generation << 32 | slot; 0 while the slot is free
+  uint32_t generation = 0;  // bumped each time the slot is reused
   Routine::Handle handle;
   ObjectId owner;
-  std::string ownerClass;
+  const reflect::ClassInfo* ownerClass = nullptr;
   bool dead = false;
   bool running = false;
-  std::vector<uint64_t> waiters;  // routines waiting for this one to end
+  std::vector<uint64_t> waiters;    // routines waiting for this one to end
+  std::function<bool()> condition;  // the pending WaitUntil, if any
   struct Scheduler* scheduler = nullptr;
 };
 
 struct TimedEntry {
-  enum class Kind { Resume, Until, Call };
+  enum class Kind : uint8_t { Resume, Until, Call };
   Kind kind = Kind::Resume;
-  double due = 0;  // on the scaled clock, or the real clock when `real`
-  bool real = false;
+  bool real = false;      // `due` is on the real clock
+  double due = 0;         // on the scaled clock, or the real clock when `real`
   uint64_t minFrame = 0;  // the first frame in which it may run
   uint64_t seq = 0;       // registration order breaks ties
   uint64_t routine = 0;
   ObjectId component;
   const reflect::HandlerInfo* handler = nullptr;
   double every = 0;  // repeating calls
-  std::function<bool()> condition;
+};
+
+// A next-frame wait: the commonest wait of all, kept apart from the timed entries so that it
+// costs one small record. `due` is its registration time, as for a timed next-frame wait.
+struct FrameEntry {
+  double due = 0;
+  uint64_t seq = 0;
+  uint64_t minFrame = 0;
+  uint64_t routine = 0;
 };
 
 struct Scheduler {
@@ -46,34 +62,61 @@ struct Scheduler {
 
   RoutineHandle Start(Component& owner, Routine routine);
   void Stop(uint64_t id);
-  void StopAll(const Component& owner);
-  bool IsRunning(uint64_t id) const { return routines.count(id) != 0; }
-  void Suspend(RoutineState& state, WaitKind kind, double amount, std::function<bool()> condition,
+  void StopAll(Component& owner);
+  bool IsRunning(uint64_t id) const { return Find(id) != nullptr; }
+  void Suspend(RoutineState& state, WaitKind kind, double amount, std::function<bool()>* condition,
                uint64_t other);
 
   void Invoke(Component& c, std::string_view name, double first, double every, bool repeating);
-  void CancelInvoke(const Component& c, std::string_view name, bool all);
+  void CancelInvoke(Component& c, std::string_view name, bool all);
   bool IsInvoking(const Component& c, std::string_view name) const;
 
   void RunTimed();         // the routine phase
   void RunFixedWaiters();  // after each fixed step's contacts
   void RunEndOfFrame();
 
+  size_t PendingEntries() const { return timed.size(); }  // for tests of the clean-up
+
  private:
+  RoutineState* Find(uint64_t id) const {
+    const auto slot = static_cast<uint32_t>(id);
+    if (slot == 0 || slot >= slotCount) return nullptr;
+    RoutineState& s = chunks[slot >> kChunkBits][slot & (kChunkSize - 1)];
+    return s.id == id ? &s : nullptr;
+  }
+  RoutineState& NewState();
   void Resume(uint64_t id);
   void ResumeAll(std::vector<uint64_t>& waiters);
   /// A new timed entry, due from the coming frame, in registration order.
-  TimedEntry& Push(TimedEntry::Kind kind, double due, bool real);
+  TimedEntry& Push(TimedEntry::Kind kind, double due, bool real) {
+    TimedEntry& e = timed.emplace_back();
+    e.kind = kind;
+    e.due = due;
+    e.real = real;
+    e.minFrame = world.NextFrameForWaits();
+    e.seq = nextSeq++;
+    return e;
+  }
   void Finish(RoutineState& state);
   void Destroy(RoutineState& state);
   Component* OwnerOf(const RoutineState& state) const;
+  void DropStaleCalls();
 
   World& world;
-  std::unordered_map<uint64_t, std::unique_ptr<RoutineState>> routines;
+  // The slot table: fixed-size chunks, so states never move and a lookup is two indexings.
+  static constexpr uint32_t kChunkBits = 10, kChunkSize = 1u << kChunkBits;
+  std::vector<std::unique_ptr<RoutineState[]>> chunks;
+  uint32_t slotCount = 1;  // slot 0 is never used
+  std::vector<uint32_t> freeSlots;
   std::vector<TimedEntry> timed;
   std::vector<TimedEntry> batch;  // scratch, kept to avoid allocating every frame
-  std::vector<uint64_t> fixedWaiters, endWaiters, scratchIds;
-  uint64_t nextId = 1, nextSeq = 1;
+  // Next-frame waits in registration order. Their times never decrease along the order (a
+  // fixed step's time is past the previous frame's), so the ones due now are a prefix that is
+  // already in (due, seq) order, and merges with the sorted timed batch.
+  std::vector<FrameEntry> frameLane, frameBatch;
+  std::vector<uint64_t> fixedWaiters, endWaiters;
+  size_t staleCalls = 0;  // delayed calls of destroyed components still in `timed`
+  uint64_t nextSeq = 1;
 };
 
 }  // namespace bw::detail

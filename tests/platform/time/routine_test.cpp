@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/time/impl/scheduler.h"  // the queue length, to see the clean-up
 #include "platform/time/time.h"
 #include "support/world_fixture.h"
 
@@ -189,6 +190,44 @@ TEST_F(Routines, DestroyCancelsDelayedCallsAtTheRequest) {
   world.Destroy(&r);
   Frames(2);
   EXPECT_TRUE(trace.empty());
+}
+
+// Destroying many components that each own a routine and a delayed call: nothing of theirs
+// runs or stays queued, and a survivor's call still runs on time.
+TEST_F(Routines, MassDestroyLeavesNothingQueuedAndSparesTheSurvivors) {
+  std::vector<Runner*> doomed;
+  for (int i = 0; i < 300; ++i) doomed.push_back(&Make());
+  Runner& survivor = Make("Survivor");
+  Frames(1);
+  for (Runner* r : doomed) {
+    r->StartCoroutine(r->Forever());
+    r->Invoke("Ping", 100.0f);  // long after the test: only a clean-up can drop it
+  }
+  survivor.Invoke("Ping", 0.5f);
+  Frames(1);
+  trace.clear();
+  for (Runner* r : doomed) world.Destroy(r);
+  EXPECT_FALSE(doomed.front()->IsInvoking("Ping"));
+  EXPECT_TRUE(survivor.IsInvoking("Ping"));
+  Frames(60);
+  ASSERT_EQ(trace.size(), 1u);  // the survivor's ping, and nothing of the others
+  EXPECT_TRUE(trace[0].starts_with("ping@"));
+  EXPECT_EQ(world.scheduler().PendingEntries(), 0u);
+}
+
+// A routine's slot is reused by later routines: the old handle names nothing any more.
+TEST_F(Routines, HandleOfAnEndedRoutineNeverStopsItsSlotsNextOwner) {
+  Runner& r = Make();
+  Frames(1);
+  bool flag = true;
+  const RoutineHandle ended = r.StartCoroutine(r.Until(&flag));
+  Frames(2);  // the condition holds: the routine ends and frees its slot
+  const RoutineHandle next = r.StartCoroutine(r.Forever());
+  EXPECT_NE(ended, next);
+  r.StopCoroutine(ended);
+  trace.clear();
+  Frames(2);
+  EXPECT_EQ(trace.size(), 2u);  // "tick" twice: the new routine still runs
 }
 
 }  // namespace
