@@ -201,7 +201,8 @@ bool DrawOffscreenFrame(World& world, int w, int h, std::string& error) {
   OffscreenTarget& target = renderer->offscreen();
   if (!target.Ensure(w, h, renderer->samples(), error)) return false;
   DrawWorld(*renderer, world, target.drawFbo(), w, h);
-  target.Resolve();
+  // Nothing reads this picture back: a single-sampled one needs no resolving copy.
+  if (renderer->samples() > 0) target.Resolve();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glFinish();
   return true;

@@ -194,6 +194,8 @@ bool Renderer::Init(std::string& error) {
     shadowSize_ = 1024;
     shadowTaps_ = 1;
     renderScale_ = 0.75f;
+    adaptiveScale_ = true;
+    shadowInterval_ = 2;
   }
   const std::string fragment = std::string("#version 330 core\n#define SHADOW_TAPS ") +
                                std::to_string(shadowTaps_) + "\n" + kMainFragment;
@@ -283,7 +285,7 @@ GLuint Renderer::TextureFor(const render::Texture* texture, const std::string& n
   return t.id;
 }
 
-void Renderer::DrawShadowMap(const render::RenderScene& scene, glm::mat4& lightViewProj) {
+glm::mat4 Renderer::ShadowMatrix(const render::RenderScene& scene) const {
   const glm::vec3 dir = glm::normalize(scene.light.direction);
   const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
   const glm::vec3 focus = scene.camera.position + scene.camera.forward * (kShadowRadius * 0.6f);
@@ -296,8 +298,33 @@ void Renderer::DrawShadowMap(const render::RenderScene& scene, glm::mat4& lightV
   const float depth = 300.0f;
   const glm::mat4 proj = glm::ortho(c.x - kShadowRadius, c.x + kShadowRadius, c.y - kShadowRadius,
                                     c.y + kShadowRadius, -c.z - depth, -c.z + depth);
-  lightViewProj = proj * rot;
+  return proj * rot;
+}
 
+void Renderer::UpdateShadowMap(const render::RenderScene& scene, const glm::mat4& lightViewProj) {
+  // FNV-1a over the light's matrix and every caster's mesh and pose.
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  };
+  mix(glm::value_ptr(lightViewProj), sizeof(glm::mat4));
+  for (const render::DrawItem& item : scene.items) {
+    if (!item.castShadows || item.transparent) continue;
+    mix(&item.mesh, sizeof item.mesh);
+    mix(glm::value_ptr(item.world), sizeof(glm::mat4));
+  }
+  if (h == 0) h = 1;
+  ++shadowAge_;
+  if (h == shadowSignature_) return;  // nothing moved
+  if (shadowSignature_ != 0 && !still_ && shadowAge_ < shadowInterval_) return;  // drawn a frame ago
+  DrawShadowMap(scene, lightViewProj);
+  shadowSignature_ = h;
+  shadowAge_ = 0;
+  ++shadowRedraws_;
+}
+
+void Renderer::DrawShadowMap(const render::RenderScene& scene, const glm::mat4& lightViewProj) {
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   glViewport(0, 0, shadowSize_, shadowSize_);
   glClear(GL_DEPTH_BUFFER_BIT);
@@ -319,6 +346,33 @@ void Renderer::DrawShadowMap(const render::RenderScene& scene, glm::mat4& lightV
     ++drawCalls_;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Renderer::NoteFrameTime(double seconds) {
+  if (!adaptiveScale_ || !(seconds > 0)) return;
+  smoothedFrame_ = smoothedFrame_ == 0 ? seconds : smoothedFrame_ * 0.9 + seconds * 0.1;
+  ++framesSinceScaleChange_;
+  // Most of a software frame scales with the pixel count: step the scale down quickly when the
+  // frame runs over its 16.7 ms, and up slowly while there is plenty of room, so it settles.
+  constexpr double kBudget = 1.0 / 60.0;
+  float next = renderScale_;
+  if (smoothedFrame_ > kBudget * 0.92 && framesSinceScaleChange_ >= 5)
+    next = std::max(0.5f, renderScale_ - 0.05f);
+  else if (smoothedFrame_ < kBudget * 0.6 && framesSinceScaleChange_ >= 60)
+    next = std::min(1.0f, renderScale_ + 0.05f);
+  if (next != renderScale_) {
+    renderScale_ = next;
+    framesSinceScaleChange_ = 0;
+  }
+}
+
+void Renderer::FixRenderScale(float scale) {
+  if (scale <= 0) {
+    adaptiveScale_ = IsSoftwareRenderer();
+    return;
+  }
+  adaptiveScale_ = false;
+  renderScale_ = std::clamp(scale, 0.5f, 1.0f);
 }
 
 void Renderer::DrawScene(const render::RenderScene& scene, GLuint fbo, int w, int h) {
@@ -347,7 +401,10 @@ void Renderer::Draw3D(const render::RenderScene& scene, GLuint fbo, int w, int h
   const bool lit = scene.light.found;
   const bool shadows = lit && scene.light.shadows && cam.found;
   glm::mat4 lightViewProj(1.0f);
-  if (shadows) DrawShadowMap(scene, lightViewProj);
+  if (shadows) {
+    lightViewProj = ShadowMatrix(scene);
+    UpdateShadowMap(scene, lightViewProj);
+  }
 
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glViewport(0, 0, w, h);

@@ -75,6 +75,17 @@ class Renderer {
   /// Draw calls of the last DrawScene (for the frame-time overlay).
   int lastDrawCalls() const { return drawCalls_; }
 
+  /// The measured time of the last whole frame. On a software rasteriser the 3D picture's
+  /// scale follows it (between half and full size) to hold 60 frames a second; on a GPU, or
+  /// with the scale fixed, it changes nothing.
+  void NoteFrameTime(double seconds);
+  /// The scale of the 3D picture frames are drawn at now (stills are always at 1).
+  float renderScale() const { return renderScale_; }
+  /// Fixes the 3D scale (0.5 to 1), or gives it back to the frame-time rule (0).
+  void FixRenderScale(float scale);
+  /// Shadow-map redraws so far (a map whose casters and light did not move is kept).
+  int shadowRedraws() const { return shadowRedraws_; }
+
  private:
   struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
@@ -84,7 +95,11 @@ class Renderer {
     GLuint id = 0;
     int version = -1;
   };
-  void DrawShadowMap(const render::RenderScene& scene, glm::mat4& lightViewProj);
+  glm::mat4 ShadowMatrix(const render::RenderScene& scene) const;
+  void DrawShadowMap(const render::RenderScene& scene, const glm::mat4& lightViewProj);
+  /// Redraws the shadow map when its light or a caster moved (on a software rasteriser at
+  /// most every other frame while they keep moving).
+  void UpdateShadowMap(const render::RenderScene& scene, const glm::mat4& lightViewProj);
   void Draw3D(const render::RenderScene& scene, GLuint fbo, int w, int h);
 
   GLuint mainProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0;
@@ -103,7 +118,14 @@ class Renderer {
   OffscreenTarget offscreen_;
   OffscreenTarget sceneTarget_;  // the 3D picture below full size (renderScale_ < 1)
   float renderScale_ = 1;
+  bool adaptiveScale_ = false;  // software: the scale follows the frame time
+  double smoothedFrame_ = 0;    // seconds
+  int framesSinceScaleChange_ = 0;
   bool still_ = false;
+  uint64_t shadowSignature_ = 0;  // light and casters of the map as drawn; 0: none drawn
+  int shadowAge_ = 0;             // frames since the map was drawn
+  int shadowInterval_ = 1;        // least frames between redraws while casters move
+  int shadowRedraws_ = 0;
   int drawCalls_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <ctime>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -61,10 +62,20 @@ constexpr int kBenchmarkWarmup = 3;
 struct FrameStats {
   std::vector<double> samples;  // seconds, every frame of the benchmark
   double smoothed = 0;
+  double cpuStart = -1, cpuEnd = 0;  // process CPU time over the kept frames, all threads
 
+  static double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
   void Add(double dt, bool keep) {
     smoothed = smoothed == 0 ? dt : smoothed * 0.95 + dt * 0.05;
-    if (keep) samples.push_back(dt);
+    if (!keep) return;
+    const double cpu = ProcessCpuSeconds();
+    if (cpuStart < 0) cpuStart = cpu;  // the first kept frame opens the window
+    cpuEnd = cpu;
+    samples.push_back(dt);
   }
   std::string Overlay(int drawCalls, size_t items) const {
     char text[160];
@@ -73,7 +84,7 @@ struct FrameStats {
                   drawCalls, items);
     return text;
   }
-  void PrintBenchmark() const {
+  void PrintBenchmark(const Renderer* renderer) const {
     if (samples.empty()) return;
     std::vector<double> s = samples;
     std::sort(s.begin(), s.end());
@@ -85,6 +96,15 @@ struct FrameStats {
     char text[160];
     std::snprintf(text, sizeof text, "benchmark: %zu frames, mean %.3f ms, 99th percentile %.3f ms", s.size(),
                   sum / static_cast<double>(s.size()) * 1000, p99 * 1000);
+    log::Line(text);
+    // CPU of every thread (the game's and the rasteriser's) between the first and the last
+    // kept frame, a figure that a busy machine disturbs less than the wall clock.
+    const double cpuMs = s.size() > 1 ? (cpuEnd - cpuStart) * 1000 / static_cast<double>(s.size() - 1) : 0;
+    if (renderer)
+      std::snprintf(text, sizeof text, "benchmark: CPU %.3f ms a frame, render scale %.2f, %d shadow-map redraws",
+                    cpuMs, renderer->renderScale(), renderer->shadowRedraws());
+    else
+      std::snprintf(text, sizeof text, "benchmark: CPU %.3f ms a frame", cpuMs);
     log::Line(text);
   }
 };
@@ -119,9 +139,12 @@ int RunHeadless(World& world, const WindowOptions& o, const FrameFunction& frame
         log::Line("benchmark: " + error);
         return 1;
       }
-      stats.Add(std::chrono::duration<double>(Clock::now() - start).count(), frames >= kBenchmarkWarmup);
+      const double frameSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+      stats.Add(frameSeconds, frames >= kBenchmarkWarmup);
+      Renderer* renderer = OffscreenRenderer(error);
+      if (renderer) renderer->NoteFrameTime(frameSeconds);
       if (++frames >= o.benchmarkFrames + kBenchmarkWarmup) {
-        stats.PrintBenchmark();
+        stats.PrintBenchmark(renderer);
         break;
       }
     }
@@ -209,9 +232,12 @@ class Window {
       const double dt = first ? 0.0 : std::chrono::duration<double>(now - last).count();
       last = now;
       // dt is the whole of the previous frame: events, step, drawing and the swap.
-      if (!first) stats_.Add(dt, measured);
+      if (!first) {
+        stats_.Add(dt, measured);
+        renderer_->NoteFrameTime(dt);
+      }
       if (o_.benchmarkFrames > 0 && stats_.samples.size() >= static_cast<size_t>(o_.benchmarkFrames)) {
-        stats_.PrintBenchmark();
+        stats_.PrintBenchmark(renderer_.get());
         break;
       }
       const bool benchmarking = o_.benchmarkFrames > 0 && world_.timeDouble() >= o_.benchmarkFrom - 1e-9;

@@ -425,6 +425,37 @@ glm::vec3 ScreenToWorldPoint(const Camera& camera, glm::vec2 px, float depth, gl
   return o.position() + o.rotation() * local;
 }
 
+namespace {
+
+// A static, level, flat box or plane (the beach, a seabed, a floor) casts its shadow only onto
+// what lies under it, where nothing is seen: it draws nothing into the shadow map, which on a
+// software rasteriser saves most of the map's fill. Moving things, and anything static that
+// stands up from the ground, still cast.
+bool IsStaticGroundSlab(const Object& o, const glm::mat4& world, Mesh mesh) {
+  if (mesh != Mesh::Cube && mesh != Mesh::Plane && mesh != Mesh::Quad) return false;
+  bool isStatic = false;
+  for (const Object* x = &o; x && !isStatic; x = x->parent()) isStatic = x->isStatic();
+  if (!isStatic) return false;
+  const glm::vec3 axes[3] = {glm::vec3(world[0]), glm::vec3(world[1]), glm::vec3(world[2])};
+  int upright = 0;  // the local axis nearest to the world's up
+  float best = -1;
+  for (int i = 0; i < 3; ++i) {
+    const float len = glm::length(axes[i]);
+    const float along = len > 0 ? std::abs(axes[i].y) / len : 0;
+    if (along > best) {
+      best = along;
+      upright = i;
+    }
+  }
+  if (best < 0.95f) return false;  // tilted: its sides may show shadows
+  const float thickness = mesh == Mesh::Cube ? glm::length(axes[upright]) : 0.0f;
+  for (int i = 0; i < 3; ++i)
+    if (i != upright && glm::length(axes[i]) < 8 * thickness) return false;
+  return true;
+}
+
+}  // namespace
+
 RenderScene BuildRenderScene(World& world) {
   RenderScene scene;
   const Material* fallback = MaterialLibrary::Of(world).Find("Default");
@@ -447,7 +478,7 @@ RenderScene BuildRenderScene(World& world) {
         item.textureOffset = m->mainTextureOffset;
         item.textureScale = m->mainTextureScale;
         item.transparent = m->transparent;
-        item.castShadows = r->castShadows;
+        item.castShadows = r->castShadows && !IsStaticGroundSlab(o, item.world, r->mesh);
         item.receiveShadows = r->receiveShadows;
         item.object = o.Id();
         scene.items.push_back(std::move(item));

@@ -291,5 +291,35 @@ TEST_F(RenderModel, SceneAssetRegistryKnowsMaterialsAndTextures) {
   EXPECT_EQ(error, "unknown material \"Marble\"");
 }
 
+// Only static, level, flat slabs (the beach, a floor) leave the shadow map; a moving panel,
+// a standing box and a tilted slab still cast.
+TEST_F(RenderModel, StaticGroundSlabsCastNoShadow) {
+  Object& beach = world.CreateObject("Beach");
+  beach.SetStatic(true);
+  struct Case {
+    const char* name;
+    bool onBeach;
+    glm::vec3 scale, euler;
+    bool casts;
+  };
+  const Case cases[] = {
+      {"Sand", true, {200, 1, 200}, {0, 0, 0}, false},
+      {"Tower", true, {2, 30, 2}, {0, 0, 0}, true},
+      {"Ramp", true, {40, 1, 40}, {30, 0, 0}, true},
+      {"CarriedPanel", false, {40, 1, 40}, {0, 0, 0}, true},
+  };
+  for (const Case& c : cases) {
+    MeshRenderer& r = AddRenderer(c.name, "Default", c.onBeach ? &beach : nullptr);
+    r.GetObject().SetLocalScale(c.scale);
+    r.GetObject().SetEulerAngles(c.euler);
+  }
+  const RenderScene scene = BuildRenderScene(world);
+  for (const Case& c : cases) {
+    const DrawItem* item = ItemOf(scene, *world.Find(c.onBeach ? std::string("Beach/") + c.name : c.name));
+    ASSERT_NE(item, nullptr) << c.name;
+    EXPECT_EQ(item->castShadows, c.casts) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace bw::render
