@@ -119,6 +119,14 @@ void MissionAI::ShowBriefening() {
   if (auto* t = txtStory.Get(); t && !t->text.empty()) log::Line("Briefing: " + t->text);
 }
 
+void MissionAI::Brief(const std::string& sentence) {
+  if (auto* t = txtStory.Get())
+    t->text = sentence;
+  else
+    log::Line("MissionAI: txtStory is not set; \"" + sentence + "\" is not shown");
+  ShowBriefening();
+}
+
 void MissionAI::HideBriefening() {
   if (auto* source = audioSource.Get(); source && buttonSound) source->PlayOneShot(buttonSound.Get());
   Time::SetTimeScale(1.0f);

@@ -29,6 +29,8 @@ class MissionAI : public Component {
   void Start() override;
   /// Slides the briefing in with the sentence now in txtStory.
   void ShowBriefening();
+  /// Writes `sentence` as the mission text, then slides the briefing in with it.
+  void Brief(const std::string& sentence);
   /// The briefing's close button.
   void HideBriefening();
 

@@ -3,6 +3,10 @@
 // and delay bindings all call their handlers through it.
 //
 //   {"target": "Level1/GameManager", "class": "GameManager", "handler": "LevelComplete"}
+//   {"target": "#pump", "class": "PumpFiller", "handler": "StartFilling", "object": "."}
+//
+// A handler declared with an object parameter receives the binding's `object` (null when the
+// binding names none); a parameterless handler refuses an `object`.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +23,7 @@ struct HandlerBinding {
   Ref<Object> target;
   std::string className;
   std::string handler;
+  Ref<Object> object;  ///< passed to a handler that takes an object; optional
 
   /// Calls the handler, guarded like a script callback; disabled components and inactive
   /// objects are called too (a binding names a component, not a state). A target gone, or no

@@ -107,7 +107,10 @@ class FieldInfo {
 
 struct HandlerInfo {
   std::string name;
+  /// Calls the handler; one that takes an object gets none (null).
   std::function<void(Component&)> call;
+  /// Set only for a handler that takes an object (the `object` of a binding, possibly null).
+  std::function<void(Component&, Object*)> callWithObject;
 };
 
 /// Which per-frame callbacks a class overrides; the world dispatches each callback only to the
@@ -170,7 +173,16 @@ class ClassBuilder {
   }
 
   ClassBuilder& Handler(std::string name, void (C::*method)()) {
-    info_.handlers.push_back({std::move(name), [method](Component& c) { (static_cast<C&>(c).*method)(); }});
+    info_.handlers.push_back(
+        {std::move(name), [method](Component& c) { (static_cast<C&>(c).*method)(); }, {}});
+    return *this;
+  }
+  /// A handler that takes one object, given by the binding's `object` (a button passing itself);
+  /// called with null where the binding names none, and by delayed calls.
+  ClassBuilder& Handler(std::string name, void (C::*method)(Object*)) {
+    info_.handlers.push_back({std::move(name),
+                              [method](Component& c) { (static_cast<C&>(c).*method)(nullptr); },
+                              [method](Component& c, Object* o) { (static_cast<C&>(c).*method)(o); }});
     return *this;
   }
 

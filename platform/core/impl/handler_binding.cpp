@@ -47,7 +47,12 @@ void HandlerBinding::Invoke(const Object& source) const {
     log::Line("'" + source.Path() + "': cannot call " + Text() + ": no such component or handler");
     return;
   }
-  World::Guard(*c, handler.c_str(), [&] { h->call(*c); });
+  World::Guard(*c, handler.c_str(), [&] {
+    if (h->callWithObject)
+      h->callWithObject(*c, object.Get());
+    else
+      h->call(*c);
+  });
 }
 
 std::optional<HandlerBinding> HandlerBinding::Make(Object& target, std::string_view className,
@@ -57,7 +62,7 @@ std::optional<HandlerBinding> HandlerBinding::Make(Object& target, std::string_v
     if (reason) *reason = why;
     return std::nullopt;
   }
-  return HandlerBinding{&target, std::string(className), std::string(handler)};
+  return HandlerBinding{&target, std::string(className), std::string(handler), {}};
 }
 
 void InvokeAll(const std::vector<HandlerBinding>& bindings, const Object& source) {
@@ -75,8 +80,8 @@ std::optional<std::string> FieldTraits<HandlerBinding>::Assign(HandlerBinding& f
     return "expected a handler binding {\"target\": path, \"class\": name, \"handler\": name}, found " +
            v.Describe();
   for (auto& [key, member] : v.AsMap())
-    if (key != "target" && key != "class" && key != "handler")
-      return "unknown member \"" + key + "\" of a handler binding (target, class, handler)";
+    if (key != "target" && key != "class" && key != "handler" && key != "object")
+      return "unknown member \"" + key + "\" of a handler binding (target, class, handler, object)";
   std::string parts[3];
   const char* keys[3] = {"target", "class", "handler"};
   for (int i = 0; i < 3; ++i) {
@@ -92,6 +97,16 @@ std::optional<std::string> FieldTraits<HandlerBinding>::Assign(HandlerBinding& f
   std::string why;
   auto binding = HandlerBinding::Make(*o, parts[1], parts[2], &why);
   if (!binding) return why;
+  if (const Value* arg = v.Find("object")) {
+    if (!reflect::FindClass(parts[1])->FindHandler(parts[2])->callWithObject)
+      return "\"object\": " + parts[1] + "." + parts[2] + " takes no object";
+    if (!arg->IsNull()) {
+      if (!arg->IsString()) return "\"object\": expected a path, found " + arg->Describe();
+      Object* a = r.ResolveObject(arg->AsString(), error);
+      if (!a) return "\"object\": " + (error.empty() ? "no object at \"" + arg->AsString() + "\"" : error);
+      binding->object = a;
+    }
+  }
   f = std::move(*binding);
   return std::nullopt;
 }
@@ -101,6 +116,8 @@ void FieldTraits<HandlerBinding>::Copy(const HandlerBinding& a, HandlerBinding& 
   b.target = t ? static_cast<Object*>(m.Map(t)) : nullptr;
   b.className = a.className;
   b.handler = a.handler;
+  Identity* o = a.object.Get();
+  b.object = o ? static_cast<Object*>(m.Map(o)) : nullptr;
 }
 
 }  // namespace bw::reflect

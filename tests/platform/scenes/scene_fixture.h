@@ -78,6 +78,9 @@ class ScnOther : public Component {
  public:
   int hits = 0;
   void Hit() { ++hits; }
+  // A handler that takes an object: records every call and what it was given.
+  std::vector<Object*> taken;
+  void Take(Object* o) { taken.push_back(o); }
 };
 
 /// Not registered: added in code to drive a test from inside the frame.

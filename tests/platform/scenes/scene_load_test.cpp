@@ -24,7 +24,7 @@ void ScnProbe::Describe(reflect::ClassBuilder<ScnProbe>& c) {
 }
 BW_REGISTER(ScnProbe)
 void ScnOther::Describe(reflect::ClassBuilder<ScnOther>& c) {
-  c.Field("hits", &ScnOther::hits).Handler("Hit", &ScnOther::Hit);
+  c.Field("hits", &ScnOther::hits).Handler("Hit", &ScnOther::Hit).Handler("Take", &ScnOther::Take);
 }
 BW_REGISTER(ScnOther)
 void ScnDriver::Describe(reflect::ClassBuilder<ScnDriver>&) {}
@@ -232,6 +232,24 @@ TEST_F(SceneLoad, CopiesOfBoundObjectsCallTheirOwnCopies) {
   copy->GetComponent<scenes::TriggerBinding>()->BodyEntered(At("Truck"));
   EXPECT_EQ(copy->GetComponent<ScnProbe>()->pings, 1);
   EXPECT_EQ(Probe("Gate").pings, 0);
+}
+
+TEST_F(SceneLoad, ABindingPassesItsObjectToAHandlerThatTakesOne) {
+  Build(R"({"objects": [
+    {"name": "Target", "components": [{"class": "ScnOther"}]},
+    {"name": "Start", "components": [{"class": "TriggerBinding", "bodyName": "Truck",
+       "calls": [{"target": "Target", "class": "ScnOther", "handler": "Take", "object": "."},
+                 {"target": "Target", "class": "ScnOther", "handler": "Take"},
+                 {"target": "Target", "class": "ScnOther", "handler": "Take", "object": null}]}]},
+    {"name": "Truck"}
+  ]})");
+  At("Start").GetComponent<scenes::TriggerBinding>()->BodyEntered(At("Truck"));
+  EXPECT_EQ(At("Target").GetComponent<ScnOther>()->taken,
+            (std::vector<Object*>{&At("Start"), nullptr, nullptr}))
+      << "the binding's own object, then none where the binding names none";
+  Object* copy = world.Instantiate(At("Start"));
+  copy->GetComponent<scenes::TriggerBinding>()->BodyEntered(At("Truck"));
+  EXPECT_EQ(At("Target").GetComponent<ScnOther>()->taken.at(3), copy) << "a copy passes itself";
 }
 
 // ---- assets ---------------------------------------------------------------------------------

@@ -1,0 +1,136 @@
+// The turning helper event kind: pumpAim.
+#include "platform/input/pump_helpers.h"
+
+#include <cmath>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/world.h"
+#include "platform/input/impl/helper_members.h"
+#include "platform/input/input.h"
+#include "platform/input/playthrough.h"
+
+namespace bw::input {
+
+namespace {
+constexpr float kPi = 3.14159265358979f;
+// Heading as a yaw: 0 along +Z, 90 along +X.
+float Heading(glm::vec3 from, glm::vec3 to) {
+  return std::atan2(to.x - from.x, to.z - from.z) * 180.0f / kPi;
+}
+}  // namespace
+
+PumpAimCommand PumpAim(glm::vec3 axisPoint, glm::vec3 nozzle, glm::vec3 target, float toleranceDeg) {
+  PumpAimCommand c;
+  const float d = std::remainder(Heading(axisPoint, target) - Heading(axisPoint, nozzle), 360.0f);
+  if (std::fabs(d) > toleranceDeg) c.turn = d > 0 ? 1 : -1;
+  c.aimed = c.turn == 0;
+  return c;
+}
+
+namespace {
+
+using Json = nlohmann::json;
+using detail::Fixed;
+using detail::PathMember;
+
+struct AimGoal {
+  std::string target, axis, nozzle, left, right;
+  float tolerance = 0.5f;
+  int pointer = 1;
+};
+
+class AimTask final : public HelperTask {
+ public:
+  explicit AimTask(AimGoal goal) : goal_(std::move(goal)) {}
+
+  bool Update(const HelperFrame& f) override {
+    if (!started_) {
+      started_ = true;
+      for (auto [ref, path] :
+           {std::pair{&axis_, &goal_.axis}, {&nozzle_, &goal_.nozzle}, {&target_, &goal_.target}}) {
+        *ref = f.world.Find(*path);
+        if (!ref->Get()) {
+          f.say("pumpAim: no active object at \"" + *path + "\"");
+          return true;
+        }
+      }
+    }
+    Object* axis = axis_.Get();
+    Object* nozzle = nozzle_.Get();
+    Object* target = target_.Get();
+    if (!axis || !nozzle || !target) {
+      f.say("pumpAim: \"" + (target ? goal_.nozzle : goal_.target) + "\" is gone");
+      Stop(f);
+      return true;
+    }
+    const PumpAimCommand c =
+        PumpAim(axis->position(), nozzle->position(), target->position(), goal_.tolerance);
+    if (c.turn != held_) {
+      Stop(f);
+      if (c.turn != 0 && !Press(f, c.turn > 0 ? goal_.left : goal_.right)) return true;
+      held_ = c.turn;
+    }
+    if (!c.aimed) return false;
+    f.say("pumpAim: at " + goal_.target + " at " + Fixed(f.now) + " s");
+    return true;
+  }
+  void Stop(const HelperFrame& f) override {
+    if (held_ == 0) return;
+    held_ = 0;
+    PointerUp(goal_.pointer, at_);
+    if (f.ui.pointerUp) f.ui.pointerUp(goal_.pointer, at_);
+  }
+
+ private:
+  bool Press(const HelperFrame& f, const std::string& path) {
+    Object* button = f.world.Find(path);
+    std::optional<glm::vec4> rect;
+    if (button && f.ui.screenRect) rect = f.ui.screenRect(*button);
+    if (!rect || !f.ui.press) {
+      f.say("pumpAim: \"" + path + "\" cannot be pressed here (not active, not a UI element, or no UI)");
+      return false;
+    }
+    at_ = {rect->x + rect->z * 0.5f, rect->y + rect->w * 0.5f};
+    PointerDown(goal_.pointer, at_);
+    if (!f.ui.press(*button, goal_.pointer)) {
+      PointerUp(goal_.pointer, at_);
+      return false;  // the UI said why
+    }
+    return true;
+  }
+
+  AimGoal goal_;
+  bool started_ = false;
+  int held_ = 0;
+  glm::vec2 at_{0.0f};
+  Ref<Object> axis_, nozzle_, target_;
+};
+
+HelperKind::Maker ReadAim(std::string_view text, HelperKind::Problems& problems) {
+  const Json j = Json::parse(text);
+  AimGoal s;
+  for (auto [member, out] : {std::pair{"pumpAim", &s.target},
+                             {"base", &s.axis},
+                             {"nozzle", &s.nozzle},
+                             {"left", &s.left},
+                             {"right", &s.right}})
+    if (auto v = PathMember(j, member, problems)) *out = *v;
+  detail::NumberMember(j, "tolerance", 0.01, 180, "degrees", s.tolerance, problems);
+  if (j.contains("pointer")) {
+    const Json& p = j["pointer"];
+    if (p.is_number_integer() && p.get<int>() >= 0 && p.get<int>() <= 9)
+      s.pointer = p.get<int>();
+    else
+      problems.push_back({"pointer", "expected a pointer number 0 to 9, found " + p.dump()});
+  }
+  if (!problems.empty()) return {};
+  return [s] { return std::make_unique<AimTask>(s); };
+}
+
+const bool kRegistered =
+    RegisterHelperKind({"pumpAim", {"base", "nozzle", "left", "right", "tolerance", "pointer"}, ReadAim});
+
+}  // namespace
+}  // namespace bw::input
