@@ -29,6 +29,8 @@ void AddSettings(CLI::App& app, Settings& s, std::string& window) {
   app.add_option("--server", s.server, "the maker's server base address (default: file://<content>/promo)");
   app.add_option("--store-host", s.storeHost, "the store's web host")->capture_default_str();
   app.add_option("--app-id", s.appId, "application identifier")->capture_default_str();
+  app.add_option("--platform", s.platform, "platform the scripts see: Android, IPhonePlayer or LinuxPlayer")
+      ->capture_default_str();
   app.add_flag("--dev", s.dev, "development build");
   app.add_option("--window", window, "window size WxH (headless: screen and screenshot size)")
       ->default_str("1280x720");

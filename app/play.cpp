@@ -15,6 +15,7 @@
 #include "platform/input/input.h"
 #include "platform/input/playthrough.h"
 #include "platform/log/log.h"
+#include "platform/net/net.h"
 #include "platform/os/os.h"
 #include "platform/os/outcome.h"
 #include "platform/prefs/prefs.h"
@@ -80,6 +81,8 @@ class Session {
     os::ClearOutcome();
     world_ = std::make_unique<World>();
     world_->Service<input::InputService>();
+    // Downloads may read file:// addresses inside the content folder only.
+    net::NetService::Of(*world_).SetFileRoot(s.contentDir);
     ui_ = input::ConnectUi(*world_, {s.windowWidth, s.windowHeight});
     auto& scenes = world_->Service<scenes::SceneService>();
     if (!scenes.LoadContent(s.contentDir)) {

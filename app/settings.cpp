@@ -66,6 +66,10 @@ bool Publish(const Settings& s, std::string& error) {
             s.appId + "\"";
     return false;
   }
+  if (!os::SetPlatform(s.platform)) {
+    error = "--platform: expected Android, IPhonePlayer or LinuxPlayer, found \"" + s.platform + "\"";
+    return false;
+  }
   if (!os::SetServerBaseAddress(s.server)) {
     error = "--server: expected an http, https or file address, found \"" + s.server + "\"";
     return false;

@@ -22,6 +22,8 @@ struct Settings {
   std::string storeHost = "https://play.google.com";
   /// --app-id: the application identifier.
   std::string appId = "com.beachworks.game";
+  /// --platform: the platform the scripts see ("Android", "IPhonePlayer" or "LinuxPlayer").
+  std::string platform = "LinuxPlayer";
   /// --dev: development build (the scripts' debug flag).
   bool dev = false;
   /// --window WxH: window size in screen points; headless: the screen size of the UI and of
@@ -33,8 +35,8 @@ struct Settings {
 /// folder can be found.
 bool Resolve(Settings& settings, std::string& error);
 
-/// Hands the settings the scripts read to platform/os (application identifier, development
-/// flag, store host, server address). False with the reason in `error` for a value it refuses.
+/// Hands the settings the scripts read to platform/os (application identifier, platform,
+/// development flag, store host, server address). False with the reason in `error` for a value it refuses.
 bool Publish(const Settings& settings, std::string& error);
 
 /// True once a script asked the game to quit (platform/os), for the frame loops.
