@@ -51,7 +51,10 @@ Routine QuilloServerAds::Fetch() {
   const std::string url =
       promo::AddressForPlatform(crossPromoXMLUrlIOS, crossPromoXMLUrlWeb, crossPromoXMLUrlAndroid);
   const net::DownloadPtr download = net::DownloadText(url);
-  co_await WaitUntil([download] { return download->isDone(); });
+  // A raw pointer: GCC 12 destroys a co_await operand's non-trivial lambda captures twice.
+  // `download` keeps the object alive across the wait.
+  const net::Download* pending = download.get();
+  co_await WaitUntil([pending] { return pending->isDone(); });
   finished_ = true;
   if (!download->error().empty()) {
     log::Line(kPrefix + download->error());
