@@ -66,8 +66,9 @@ void InputPlayer::Tick(double now) {
     started_ = true;
     last_ = now;
   }
-  // The timeline is game time with the held stretches cut out.
-  if (!holding_) timeline_ += now - last_;
+  // The timeline is game time with the held stretches cut out. A frozen game (time scale 0:
+  // the pause panel) still lets the player act: the timeline then runs on real frame time.
+  if (!holding_) timeline_ += world_.timeScale() > 0 ? now - last_ : world_.unscaledDeltaTime();
   last_ = now;
   UpdateHelpers(now);
   while (!holding_ && next_ < file_.events.size() && file_.events[next_].at <= timeline_ + kTimeTolerance) {
