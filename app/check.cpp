@@ -1,11 +1,16 @@
 // `beachworks check`: every problem of the content folder, one a line.
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
 #include <vector>
 
 #include "app/commands.h"
 #include "platform/core/world.h"
 #include "platform/input/playthrough.h"
+#include "platform/json/json.h"
 #include "platform/log/log.h"
 #include "platform/render/render.h"
 #include "platform/scenes/scenes.h"
@@ -64,6 +69,79 @@ std::vector<Problem> CheckMaterials(const std::filesystem::path& contentDir) {
   return problems;
 }
 
+// A self-building structure copies every child of its model (an object tagged "Well") as one
+// piece, taking the child's mesh and material; a child without them is skipped in play with a
+// log line, so the check names it. The files are read as written: a child that places a prefab
+// is judged by that prefab's root as well.
+std::vector<Problem> CheckBuildModels(const std::filesystem::path& contentDir) {
+  namespace fs = std::filesystem;
+  std::vector<Problem> problems;
+  const fs::path prefabDir = contentDir / "prefabs";
+  auto read = [](const fs::path& file) -> std::optional<nlohmann::json> {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream text;
+    text << in.rdbuf();
+    json::Problem problem;
+    return json::Parse(text.str(), problem, true);  // a bad file is the scene check's to report
+  };
+  auto scanLook = [](const nlohmann::json& object, bool& mesh, bool& material) {
+    const auto components = object.find("components");
+    if (components == object.end() || !components->is_array()) return;
+    for (const auto& c : *components) {
+      if (!c.is_object() || c.value("class", "") != "MeshRenderer") continue;
+      mesh = true;
+      const auto m = c.find("material");
+      if (m != c.end() && m->is_string() && !m->get<std::string>().empty()) material = true;
+    }
+  };
+  std::function<void(const nlohmann::json&, const std::string&, const std::string&)> walk =
+      [&](const nlohmann::json& object, const std::string& pointer, const std::string& file) {
+        if (!object.is_object()) return;
+        const auto children = object.find("children");
+        if (children == object.end() || !children->is_array()) return;
+        const bool model = object.value("tag", "") == "Well";
+        for (size_t i = 0; i < children->size(); ++i) {
+          const nlohmann::json& child = (*children)[i];
+          const std::string where = pointer + "/children/" + std::to_string(i);
+          if (model && child.is_object()) {
+            bool mesh = false, material = false;
+            scanLook(child, mesh, material);
+            if (const auto prefab = child.find("prefab"); prefab != child.end() && prefab->is_string())
+              if (auto root = read(prefabDir / (prefab->get<std::string>() + ".json"));
+                  root && root->is_object())
+                scanLook(*root, mesh, material);
+            if (!mesh || !material)
+              problems.push_back({file, where,
+                                  "piece '" + child.value("name", std::string("?")) +
+                                      "' of the well model '" + object.value("name", std::string("?")) +
+                                      "' has no " + (mesh ? "material" : "MeshRenderer") +
+                                      "; the build would skip it"});
+          }
+          walk(child, where, file);
+        }
+      };
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(prefabDir, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".json") files.push_back(it->path());
+  for (fs::directory_iterator it(contentDir / "scenes", ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".json") files.push_back(it->path());
+  std::sort(files.begin(), files.end());
+  for (const fs::path& f : files) {
+    const auto doc = read(f);
+    if (!doc || !doc->is_object()) continue;
+    const std::string name = fs::proximate(f, ec).string();
+    const auto objects = doc->find("objects");
+    if (objects != doc->end() && objects->is_array()) {
+      for (size_t i = 0; i < objects->size(); ++i) walk((*objects)[i], "/objects/" + std::to_string(i), name);
+    } else {
+      walk(*doc, "", name);
+    }
+  }
+  return problems;
+}
+
 }  // namespace
 
 std::optional<std::string> SceneListProblem(const std::vector<std::string>& sceneNames) {
@@ -93,6 +171,7 @@ int RunCheck(Settings s) {
     }
   }
   for (auto& p : CheckMaterials(s.contentDir)) problems.push_back(std::move(p));
+  for (auto& p : CheckBuildModels(s.contentDir)) problems.push_back(std::move(p));
   int playthroughs = 0;
   for (auto& p : CheckPlaythroughs(s.contentDir, playthroughs)) problems.push_back(std::move(p));
   for (const Problem& p : problems)

@@ -2,6 +2,7 @@
 
 #include "flow/GameManager.h"
 #include "flow/Preferences.h"
+#include "flow/ProgressBar.h"
 #include "platform/core/text.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics.h"
@@ -130,6 +131,17 @@ void WellConstruction::ConstructionMagic(int n) {
 
 Routine WellConstruction::WaitForComplete() {
   co_await WaitForSeconds(kCompleteDelaySec);
+  if (CurrentLevel() == kBarLevel) {
+    // The well is one task of this level among others: it counts one item, and the bar ends
+    // the level when every task is done, whichever finishes last.
+    if (counted_) co_return;
+    counted_ = true;
+    if (ProgressBar* bar = GetWorld().FindObjectOfType<ProgressBar>())
+      bar->Progress(100);
+    else
+      log::Line("WellConstruction: no ProgressBar in the scene; the well is not counted");
+    co_return;
+  }
   if (GameManager* game = GetWorld().FindObjectOfType<GameManager>())
     game->LevelComplete();
   else

@@ -4,8 +4,9 @@
 // (mesh, material, world pose, local scale). When the model enters the heap's volume the heap
 // sends out one piece after another: a copy of `placingPrefab` flies from the heap to its target
 // child, growing to the child's scale, and the heap shrinks a little per piece. When every piece
-// has landed the heap vanishes and the level completes 3 s later; in levels 6 and 7 that
-// completion starts early, at piece 176 and 159, while the rest is still built (invisibly).
+// has landed the heap vanishes and the level completes 3 s later (level 4: the well counts one
+// item on the bar); in levels 6 and 7 that completion starts early, at piece 176 and 159, while
+// the rest is still built (invisibly).
 //
 //   arrival ──> piece 0 ─timeSpeed─> piece 1 ... piece total-1 ─timeSpeed─> heap hidden ─3 s─> complete
 //
@@ -40,11 +41,15 @@ class WellConstruction : public Component {
   static constexpr float kWallClipDistance = 40.0f;  ///< the free-look camera's closest distance
   static constexpr int kLevel6EarlyPiece = 176;
   static constexpr int kLevel7EarlyPiece = 159;
+  /// The level whose well counts one item on the progress bar instead of completing the level
+  /// (level 4's well is built beside the house while the crane's other parts are still to set).
+  static constexpr int kBarLevel = 4;
 
   void OnTriggerEnter(physics::Collider& other) override;
   /// Builds piece `n` (always `current`); each landing chains the next.
   void ConstructionMagic(int n);
-  /// 3 s, then the level completes (the GameManager acts on the first report only).
+  /// 3 s, then the level completes (the GameManager acts on the first report only); in level 4
+  /// the well counts one item on the progress bar instead.
   Routine WaitForComplete();
 
   /// Every piece has landed (or was skipped) and the heap has vanished.
@@ -55,6 +60,7 @@ class WellConstruction : public Component {
   void EarlyFinish();
   bool finished_ = false;
   bool earlyDone_ = false;
+  bool counted_ = false;
 };
 
 }  // namespace bw::game

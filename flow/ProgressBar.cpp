@@ -35,7 +35,7 @@ struct LevelBar {
 };
 constexpr std::array<LevelBar, 7> kLevelBars{{
     {3, true, 12},
-    {4, false, 10},
+    {4, false, 12},  // 4 base panels, 6 modules, the well frame set down and the well built
     {5, false, 100},
     {6, true, 8},
     {7, true, 7},

@@ -22,7 +22,25 @@ void Hook::OnTriggerEnter(physics::Collider& other) {
   // Both rules look at the same contact, pick-up first. A load already carried, a placed
   // part (re-tagged) or a used spot (destroyed, out of physics) can never match again.
   if (o.CompareTag("PickAble") && !isPick) PickUp(o);
-  if (o.name() == "Position" && isPick && !o.IsDestroyRequested()) SetDown(o);
+  if (o.name() == "Position" && isPick && !o.IsDestroyRequested() && Fits(o)) SetDown(o);
+}
+
+namespace {
+bool CarriesWell(const Object& load) {
+  if (load.CompareTag("Well")) return true;
+  for (int i = 0; i < load.childCount(); ++i)
+    if (CarriesWell(*load.GetChild(i))) return true;
+  return false;
+}
+}  // namespace
+
+bool Hook::Fits(const Object& spot) const {
+  const Object* load = placingObject.Get();
+  if (!load) return true;  // SetDown clears a load that has gone
+  // A well frame goes only beside its heap, and that spot takes nothing else: a frame set down
+  // anywhere else could never build its well, and the level would wait for it for ever.
+  const bool wellSpot = spot.parent() && spot.parent()->name() == kWellSpotName;
+  return CarriesWell(*load) == wellSpot;
 }
 
 namespace {

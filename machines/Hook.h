@@ -32,7 +32,13 @@ class Hook : public Component {
   /// inside the load's bottom.
   static constexpr float kContactSkinM = 0.02f;
 
+  /// A spot whose parent is named this takes only a load carrying a well model (an object
+  /// tagged "Well"), and such a load fits no other spot.
+  static constexpr const char* kWellSpotName = "WellSpot";
+
   void OnTriggerEnter(physics::Collider& other) override;
+  /// Whether the carried load may be set down on `spot` (see kWellSpotName).
+  bool Fits(const Object& spot) const;
   /// True when the carried load, moved `dropM` metres down, would touch a collider that is not
   /// a trigger and belongs neither to the load, the hook nor its crane (the ground, a placed
   /// part, a truck bed). False when nothing is carried.

@@ -20,6 +20,8 @@ cases=(
   "playthrough key twice|playthroughs/level1.json|raw:t=t.replace('{', '{\"level\": 1, ', 1)|level1.json: /level: this key is written twice"
   "empty scene list|scenes.json|raw:t='{\"scenes\": []}'|scenes.json: /scenes: the scene list is empty"
   "credits block and fade swapped|prefabs/Level10.json|c=[o for o in d['children'][1]['children'] if o.get('name')=='QuilloCredits'][0]; k=c['children']; k[0],k[1]=k[1],k[0]|the fade overlay 'CreditsBlock' (child 1) has no animation player with the clip"
+  "well piece without material|prefabs/Level4Well.json|d['children'][0]['children'][2]['children'][0]['components'][0].pop('material')|Level4Well.json: /children/0/children/2/children/0: piece 'Stone_0_0' of the well model 'WellModel' has no material"
+  "well piece without mesh|prefabs/Level4Well.json|d['children'][0]['children'][2]['children'][5].pop('components')|Level4Well.json: /children/0/children/2/children/5: piece 'Stone_0_5' of the well model 'WellModel' has no MeshRenderer"
   "scene list without GamePlay|scenes.json|raw:t=t.replace(', \"GamePlay\"', '')|scenes.json: /scenes: the scene list has no \"GamePlay\""
 )
 for entry in "${cases[@]}"; do

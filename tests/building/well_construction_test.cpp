@@ -7,6 +7,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "flow/ProgressBar.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "support/level_frame.h"
@@ -93,7 +94,7 @@ class WellTest : public test::LevelFrameTest {
 };
 
 TEST_F(WellTest, TenPiecesLandOnTheirTargetsInFiveSecondsThenTheLevelCompletes) {
-  Build(4, 10, 0.5f);
+  Build(2, 10, 0.5f);
   Arrive();
   EXPECT_TRUE(logs.Contains("Trigger entered with: WellFrame"));
   EXPECT_EQ(model->tag(), "Untagged");
@@ -161,6 +162,24 @@ TEST_F(WellTest, EarlyFinishesOfLevelsSixAndSeven) {
   }
 }
 
+// Level 4 builds its well among the crane's other parts: the finished well counts one item on
+// the bar 3 s after its last piece, and the bar, not the well, ends the level.
+TEST_F(WellTest, InLevelFourTheFinishedWellCountsOnTheBar) {
+  Build(4, 6);
+  Object& root = *model->parent();
+  auto& bar = root.AddComponent<ProgressBar>();
+  Frames(1);
+  ASSERT_EQ(bar.totalObjects, 12);
+  Arrive();
+  RunFor(6 * well->timeSpeed + 0.05);
+  EXPECT_TRUE(well->finished());
+  RunFor(WellConstruction::kCompleteDelaySec);
+  EXPECT_EQ(bar.currCount, 1);
+  RunFor(5.0);
+  EXPECT_EQ(bar.currCount, 1);
+  EXPECT_FALSE(game->isCompleted);
+}
+
 TEST_F(WellTest, TheCameraTurnsToTheBuildInLevelsFiveAndSix) {
   struct Case {
     int level;
@@ -179,7 +198,7 @@ TEST_F(WellTest, TheCameraTurnsToTheBuildInLevelsFiveAndSix) {
 }
 
 TEST_F(WellTest, ArrivalsThatStartNothing) {
-  Build(4, 3);
+  Build(2, 3);
   model->SetTag("Untagged");
   Arrive();
   EXPECT_TRUE(logs.Contains("Trigger entered with: WellFrame"));
@@ -187,7 +206,7 @@ TEST_F(WellTest, ArrivalsThatStartNothing) {
   EXPECT_TRUE(hint->activeSelf());
 
   Reset();
-  Build(4, 3);
+  Build(2, 3);
   well->isAllow = false;
   Arrive();
   EXPECT_EQ(model->tag(), "Well");
@@ -199,7 +218,7 @@ TEST_F(WellTest, ArrivalsThatStartNothing) {
 // A model without children, a level without a hint marker, pieces without a look: each still
 // builds what it can and completes.
 TEST_F(WellTest, BuildsThatStillComplete) {
-  Build(4, 0);
+  Build(2, 0);
   Arrive();
   EXPECT_TRUE(well->finished());
   EXPECT_FALSE(heap->GetComponent<render::MeshRenderer>()->enabled());
@@ -208,7 +227,7 @@ TEST_F(WellTest, BuildsThatStillComplete) {
 
   Reset();
   logs.Clear();
-  Build(4, 4, 0.05f, /*marker=*/false);
+  Build(2, 4, 0.05f, /*marker=*/false);
   world.Destroy(model->GetChild(1)->GetComponent<render::MeshRenderer>());
   Frames(1);
   model->GetChild(2)->GetComponent<render::MeshRenderer>()->SetSharedMaterial(nullptr);

@@ -125,7 +125,7 @@ TEST_P(LevelBar, SetsTotalAndVisibilityAndEndsAsTheLevelWants) {
 INSTANTIATE_TEST_SUITE_P(
     Levels, LevelBar,
     testing::Values(LevelCase{1, 1, 1, -1, End::Complete}, LevelCase{2, 1, 1, -1, End::Complete},
-                    LevelCase{3, 0, 12, 1, End::Complete}, LevelCase{4, 0, 10, 0, End::Complete},
+                    LevelCase{3, 0, 12, 1, End::Complete}, LevelCase{4, 0, 12, 0, End::Complete},
                     LevelCase{5, 3, 100, 0, End::Complete}, LevelCase{6, 0, 8, 1, End::Complete},
                     LevelCase{7, 0, 7, 1, End::Complete}, LevelCase{8, 2, 2, -1, End::Complete},
                     LevelCase{9, 99, 6, 1, End::Complete}, LevelCase{10, 0, 4, 0, End::Credits},

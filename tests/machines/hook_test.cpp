@@ -181,6 +181,34 @@ TEST_F(HookTest, TheSetDownEndsOnTheSpotsPoseWhileItsParentMoves) {
   EXPECT_GT(std::abs(glm::dot(load.rotation(), want)), 1.0f - 1e-6f);
 }
 
+// A well frame (a load carrying an object tagged "Well") fits only the spot beside its heap, and
+// that spot takes nothing else; so a frame can never end where its well cannot be built.
+TEST_F(HookTest, AWellFrameFitsOnlyItsOwnSpotAndThatSpotOnlyTheFrame) {
+  Begin();
+  world.DeclareTag("Well");
+  Object& wellSpot = Spot(Hook::kWellSpotName, {5.0f, 0.0f, 20.0f}, {});
+  Object& baseSpot = Spot("BaseSpot", {-5.0f, 3.0f, 20.0f}, {});
+  Object& panel = Load("Panel", hook->position());
+  Touch(panel);
+  Touch(wellSpot);  // a panel does not go beside the heap
+  EXPECT_TRUE(h->isPick);
+  Touch(baseSpot);
+  EXPECT_FALSE(h->isPick);
+
+  Object& frame = Load("WellFrameLoad", hook->position());
+  Object& model = world.CreateObject("WellModel", &frame);
+  model.SetTag("Well");
+  Object& otherSpot = Spot("BaseSpot", {-5.0f, 3.0f, 30.0f}, {});
+  RunFor(1.5);
+  Touch(frame);
+  ASSERT_EQ(h->placingObject.Get(), &frame);
+  Touch(otherSpot);  // the frame fits no other spot
+  EXPECT_TRUE(h->isPick);
+  Touch(wellSpot);
+  EXPECT_FALSE(h->isPick);
+  EXPECT_EQ(frame.parent(), nullptr);
+}
+
 TEST_F(HookTest, ContactsThatMatchNoRuleChangeNothing) {
   Begin();
   // Away from the hook: only the contacts this test makes happen.
