@@ -168,12 +168,18 @@ void Reset();
 /// negative key -1, both 0. When the last of its keys is released the axis is set to 0 once;
 /// while none is held the mapping leaves the axis to other writers (sticks, input files).
 struct AxisBinding {
-  std::string_view axis;
+  std::string_view axis;        ///< must outlive the process (a string literal)
   std::array<Key, 2> positive;  ///< Key::None for an unused slot
   std::array<Key, 2> negative;
+  std::string_view help;  ///< what +1 / -1 move, for the window's key help; may be empty
 };
-/// The fixed table: driving "Vertical"/"Horizontal" and the six machine axes.
+/// The mapping: the engine's driving axes "Vertical" (W/S, up/down arrows) and "Horizontal"
+/// (D/A, right/left arrows), then the axes added with AddKeyAxis, in the order added.
 std::span<const AxisBinding> KeyboardMapping();
+/// Adds an axis to the keyboard mapping, for the game's own axes (at static initialisation,
+/// as scripts register their classes). An axis already mapped, or a key another axis of the
+/// mapping uses, is refused: false and one log line.
+bool AddKeyAxis(AxisBinding binding);
 
 // ---- the world's service -------------------------------------------------------------------
 

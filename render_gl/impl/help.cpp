@@ -37,32 +37,14 @@ std::string Keys(const std::array<input::Key, 2>& keys) {
   return text;
 }
 
-// What each axis of the mapping moves, "+1 / -1". An axis missing here is listed by its name.
-struct AxisHelp {
-  std::string_view axis;
-  const char* what;
-};
-constexpr AxisHelp kAxisHelp[] = {
-    {"Vertical", "drive: throttle / brake, reverse"},
-    {"Horizontal", "drive: steer right / left"},
-    {"ExcvatorHor", "excavator: swing right / left"},
-    {"ExcvatorVer", "excavator: boom up / down"},
-    {"ArmHandVer", "excavator: arm up / down"},
-    {"ArmHandHor", "excavator: bucket open / curl"},
-    {"SCranRotateHor", "tower crane: slew right / left"},
-    {"SCranRotateVer", "tower crane: trolley out / in"},
-};
-
 }  // namespace
 
 std::vector<HelpLine> HelpLines(std::span<const HoldKey> holdKeys) {
   std::vector<HelpLine> lines;
-  for (const input::AxisBinding& b : input::KeyboardMapping()) {
-    const auto* help = std::find_if(std::begin(kAxisHelp), std::end(kAxisHelp),
-                                    [&](const AxisHelp& h) { return h.axis == b.axis; });
-    lines.push_back({Keys(b.positive) + "  \u00b7  " + Keys(b.negative),
-                     help != std::end(kAxisHelp) ? help->what : std::string(b.axis)});
-  }
+  // An axis without its own help text is listed by its name.
+  for (const input::AxisBinding& b : input::KeyboardMapping())
+    lines.push_back(
+        {Keys(b.positive) + "  \u00b7  " + Keys(b.negative), std::string(b.help.empty() ? b.axis : b.help)});
   for (const HoldKey& k : holdKeys) lines.push_back({KeyLabel(k.key), k.help});
   lines.push_back({"Space", "handbrake"});
   lines.push_back({"mouse", "the on-screen buttons (OK, pause, pads)"});

@@ -1,6 +1,6 @@
 // The input file's crane helpers against a real crane: they bring the hook over an object and
 // work the rope through its on-screen hold buttons, writing only the player's inputs.
-#include "platform/input/crane_helpers.h"
+#include "machines/crane_input_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ TEST(CraneOverCommand, TurnsAndRunsTowardsTheTargetAndRestsWithinOneStep) {
       {"bothAtOnce", {0, 11, 20}, {20, 0, 20}, +1, +1},
   };
   for (const Case& c : cases) {
-    const auto cmd = input::CraneOver({0, 0, 0}, c.trolley, c.target);
+    const auto cmd = CraneOver({0, 0, 0}, c.trolley, c.target);
     EXPECT_EQ(cmd.slew, c.slew) << c.name;
     EXPECT_EQ(cmd.trolley, c.trolleyCmd) << c.name;
     EXPECT_EQ(cmd.over, c.slew == 0 && c.trolleyCmd == 0) << c.name;

@@ -1,6 +1,6 @@
 // The input file's excavator helpers: the joint and reach commands on their own, the events'
 // problems, and the helpers working a real excavator chain through its axes only.
-#include "platform/input/excavator_helpers.h"
+#include "machines/excavator_input_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +21,13 @@ TEST(ExcavatorJointCommand, TurnsTowardsTheAngleAndRestsWithinOneStep) {
   const Case cases[] = {{10, 40, 2, 1},       {40, 10, 2, -1},       {39, 40, 2, 0},     {41.9f, 40, 2, 0},
                         {-170, 170, 0.8f, 1}, {170, -170, 0.8f, -1}, {0, 0.5f, 0.6f, 0}, {0, 0.7f, 0.6f, 1}};
   for (const Case& c : cases)
-    EXPECT_EQ(input::ExcavatorJointCommand(c.angle, c.target, c.step), c.expect)
-        << c.angle << " to " << c.target;
+    EXPECT_EQ(ExcavatorJointCommand(c.angle, c.target, c.step), c.expect) << c.angle << " to " << c.target;
 }
 
 // A reading of an excavator at the origin facing +Z: boom foot 1 m ahead and 2 m up, a 5 m
 // boom and a 3 m arm at the given elevations (degrees), the scoop point a fixed step off the
 // wrist. Turned by `swingDeg` about the axis.
-input::ExcavatorReading Pose(float boomDeg, float armDeg, float swingDeg = 0) {
+ExcavatorReading Pose(float boomDeg, float armDeg, float swingDeg = 0) {
   const float r = 3.14159265f / 180.0f;
   auto at = [&](float ahead, float up) {
     return glm::vec3(ahead * std::sin(swingDeg * r), up, ahead * std::cos(swingDeg * r));
@@ -37,7 +36,7 @@ input::ExcavatorReading Pose(float boomDeg, float armDeg, float swingDeg = 0) {
   const glm::vec2 elbow = foot + 5.0f * glm::vec2(std::cos(boomDeg * r), std::sin(boomDeg * r));
   const glm::vec2 wrist = elbow + 3.0f * glm::vec2(std::cos(armDeg * r), std::sin(armDeg * r));
   const glm::vec2 scoop = wrist + glm::vec2(0.3f, -0.5f);
-  input::ExcavatorReading p;
+  ExcavatorReading p;
   p.axis = {0, 1, 0};
   p.forward = at(1, 0);
   p.boomFoot = at(foot.x, foot.y);
@@ -53,7 +52,7 @@ TEST(ExcavatorReach, SwingsAndMovesBoomAndArmTowardsTheTarget) {
     glm::vec3 target;
     int swing, boom, arm;
   };
-  const input::ExcavatorReading now = Pose(40, -50);
+  const ExcavatorReading now = Pose(40, -50);
   const Case cases[] = {
       {"there", now.scoop, 0, 0, 0},
       {"clockwise", Pose(40, -50, 30).scoop, +1, 0, 0},
@@ -65,14 +64,13 @@ TEST(ExcavatorReach, SwingsAndMovesBoomAndArmTowardsTheTarget) {
       {"outOfReachStraightens", glm::vec3(0, 2, 40), 0, -1, +1},
   };
   for (const Case& c : cases) {
-    const auto cmd = input::ExcavatorReach(now, c.target);
+    const auto cmd = ExcavatorReach(now, c.target);
     EXPECT_EQ(cmd.swing, c.swing) << c.name;
     EXPECT_EQ(cmd.boom, c.boom) << c.name;
     EXPECT_EQ(cmd.arm, c.arm) << c.name;
     EXPECT_EQ(cmd.there, c.swing == 0 && c.boom == 0 && c.arm == 0) << c.name;
   }
-  EXPECT_TRUE(input::ExcavatorReach(now, Pose(42, -48).scoop, 0.5f).there)
-      << "a tolerance in metres widens it";
+  EXPECT_TRUE(ExcavatorReach(now, Pose(42, -48).scoop, 0.5f).there) << "a tolerance in metres widens it";
 }
 
 TEST(ExcavatorHelperFiles, ProblemsNameTheMember) {

@@ -1,6 +1,7 @@
 // Machine control input: axis values to joint commands, and a level with one machine only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -8,6 +9,7 @@
 #include "excavator_rig.h"
 #include "machines/FreakManager.h"
 #include "platform/input/input.h"
+#include "support/world_fixture.h"
 
 namespace bw::game {
 namespace {
@@ -23,6 +25,41 @@ TEST(AxisCommand, FullOrHalfDeflectionMovesAndTheDeadZoneDoesNot) {
       {-0.5f, -1},  {-0.9f, -1}, {-1.0f, -1}, {std::numeric_limits<float>::quiet_NaN(), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(FreakManager::AxisCommand(c.value), c.expect) << "axis " << c.value;
+}
+
+// The machine axes are on the keyboard, each on keys of its own that double as no driving key
+// and no other game key (handbrake, reload, time scale, the crane's rope hold keys U and O).
+class MachineKeys : public test::WorldTest {};
+
+TEST_F(MachineKeys, EveryMachineAxisHasDistinctKeysOfItsOwn) {
+  using input::Key;
+  world.Service<input::InputService>();
+  std::vector<Key> used;
+  for (const char* axis : {FreakManager::kSwingAxis, FreakManager::kBoomAxis, FreakManager::kArmAxis,
+                           FreakManager::kBucketAxis, FreakManager::kSlewAxis, FreakManager::kTrolleyAxis}) {
+    const input::AxisBinding* b = nullptr;
+    for (const input::AxisBinding& m : input::KeyboardMapping())
+      if (m.axis == axis) b = &m;
+    ASSERT_NE(b, nullptr) << axis;
+    EXPECT_FALSE(b->help.empty()) << axis;
+    input::PressKey(b->positive[0]);
+    Frames(1);
+    EXPECT_EQ(input::GetAxis(axis), 1.0f) << axis;
+    input::ReleaseKey(b->positive[0]);
+    input::PressKey(b->negative[0]);
+    Frames(1);
+    EXPECT_EQ(input::GetAxis(axis), -1.0f) << axis;
+    input::ReleaseKey(b->negative[0]);
+    Frames(1);
+    used.push_back(b->positive[0]);
+    used.push_back(b->negative[0]);
+  }
+  for (Key k : used)
+    for (Key game : {Key::W, Key::A, Key::S, Key::D, Key::Space, Key::Escape, Key::Alpha7, Key::Alpha8,
+                     Key::Alpha9, Key::Alpha0, Key::U, Key::O})
+      EXPECT_NE(k, game) << input::KeyName(k);
+  std::sort(used.begin(), used.end());
+  EXPECT_EQ(std::adjacent_find(used.begin(), used.end()), used.end());
 }
 
 class FreakCrane : public test::CraneRig {

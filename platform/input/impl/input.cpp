@@ -66,19 +66,15 @@ constexpr const char* kKeyNames[kKeyCount] = {
     "K",      "L",       "M",         "N",         "O",          "P",      "Q",      "R",
     "S",      "T",       "U",         "V",         "W",          "X",      "Y",      "Z"};
 
-// The keyboard mapping. Driving on the arrows and WASD; the machine axes on two clusters that
-// no game key uses (Space is the handbrake, Escape reloads, digits 7-0 set the time scale):
-// excavator Q/E swing, R/F boom, T/G arm, Z/X bucket; tower crane J/L slew, I/K trolley.
-constexpr AxisBinding kMapping[] = {
-    {"Vertical", {Key::UpArrow, Key::W}, {Key::DownArrow, Key::S}},
-    {"Horizontal", {Key::RightArrow, Key::D}, {Key::LeftArrow, Key::A}},
-    {"ExcvatorHor", {Key::E, Key::None}, {Key::Q, Key::None}},
-    {"ExcvatorVer", {Key::R, Key::None}, {Key::F, Key::None}},
-    {"ArmHandVer", {Key::T, Key::None}, {Key::G, Key::None}},
-    {"ArmHandHor", {Key::X, Key::None}, {Key::Z, Key::None}},
-    {"SCranRotateHor", {Key::L, Key::None}, {Key::J, Key::None}},
-    {"SCranRotateVer", {Key::I, Key::None}, {Key::K, Key::None}},
-};
+// The keyboard mapping: driving on the arrows and WASD, as every vehicle reads it; the game
+// adds its own axes (AddKeyAxis). Not part of the per-run state: it is configuration.
+std::vector<AxisBinding>& Mapping() {
+  static std::vector<AxisBinding> mapping = {
+      {"Vertical", {Key::UpArrow, Key::W}, {Key::DownArrow, Key::S}, "drive: throttle / brake, reverse"},
+      {"Horizontal", {Key::RightArrow, Key::D}, {Key::LeftArrow, Key::A}, "drive: steer right / left"},
+  };
+  return mapping;
+}
 
 const Switch* KeySwitch(Key key) {
   const int i = static_cast<int>(key);
@@ -271,7 +267,26 @@ void BeginFrame() {
 
 void Reset() { S() = State{}; }
 
-std::span<const AxisBinding> KeyboardMapping() { return kMapping; }
+std::span<const AxisBinding> KeyboardMapping() { return Mapping(); }
+
+bool AddKeyAxis(AxisBinding binding) {
+  auto uses = [](const AxisBinding& b, Key k) {
+    return k != Key::None &&
+           (b.positive[0] == k || b.positive[1] == k || b.negative[0] == k || b.negative[1] == k);
+  };
+  for (const AxisBinding& b : Mapping()) {
+    bool clash = b.axis == binding.axis;
+    for (Key k : {binding.positive[0], binding.positive[1], binding.negative[0], binding.negative[1]})
+      clash = clash || uses(b, k);
+    if (clash) {
+      log::Line("input: the key axis \"" + std::string(binding.axis) +
+                "\" cannot be added: its name or a key is taken by \"" + std::string(b.axis) + "\"");
+      return false;
+    }
+  }
+  Mapping().push_back(binding);
+  return true;
+}
 
 // ---- InputService ----------------------------------------------------------------------------
 

@@ -93,34 +93,17 @@ TEST_F(InputTest, KeyboardMappingDrivesAxesAndHandsThemBackOnRelease) {
   EXPECT_EQ(GetAxis("Vertical"), 0.5f);
 }
 
-TEST_F(InputTest, MachineAxesHaveDistinctKeys) {
-  const char* machineAxes[] = {"ExcvatorHor", "ExcvatorVer",    "ArmHandVer",
-                               "ArmHandHor",  "SCranRotateHor", "SCranRotateVer"};
-  std::vector<Key> used;
-  for (const char* axis : machineAxes) {
-    const AxisBinding* b = nullptr;
-    for (const AxisBinding& m : KeyboardMapping())
-      if (m.axis == axis) b = &m;
-    ASSERT_NE(b, nullptr) << axis;
-    PressKey(b->positive[0]);
-    Frames(1);
-    EXPECT_EQ(GetAxis(axis), 1.0f) << axis;
-    ReleaseKey(b->positive[0]);
-    PressKey(b->negative[0]);
-    Frames(1);
-    EXPECT_EQ(GetAxis(axis), -1.0f) << axis;
-    ReleaseKey(b->negative[0]);
-    Frames(1);
-    used.push_back(b->positive[0]);
-    used.push_back(b->negative[0]);
-  }
-  // No machine key doubles as a driving key or a game key (handbrake, reload, time scale).
-  for (Key k : used)
-    for (Key game : {Key::W, Key::A, Key::S, Key::D, Key::Space, Key::Escape, Key::Alpha7, Key::Alpha8,
-                     Key::Alpha9, Key::Alpha0})
-      EXPECT_NE(k, game) << KeyName(k);
-  std::sort(used.begin(), used.end());
-  EXPECT_EQ(std::adjacent_find(used.begin(), used.end()), used.end());
+// The game adds its own axes: a name or a key already mapped is refused, so no key drives two
+// axes (the driving keys cannot be taken over).
+TEST_F(InputTest, AddedKeyAxesRefuseATakenNameOrKey) {
+  const size_t before = KeyboardMapping().size();
+  EXPECT_FALSE(AddKeyAxis({"Vertical", {Key::F5, Key::None}, {Key::F6, Key::None}, ""}));
+  EXPECT_FALSE(AddKeyAxis({"TestAxis", {Key::W, Key::None}, {Key::F6, Key::None}, ""}));
+  EXPECT_FALSE(AddKeyAxis({"TestAxis", {Key::F5, Key::None}, {Key::LeftArrow, Key::None}, ""}));
+  EXPECT_EQ(KeyboardMapping().size(), before);
+  EXPECT_EQ(logs.Count("cannot be added"), 3);
+  EXPECT_EQ(KeyboardMapping()[0].axis, "Vertical");
+  EXPECT_EQ(KeyboardMapping()[1].axis, "Horizontal");
 }
 
 TEST_F(InputTest, KeyNamesRoundTripAndConfigureFields) {

@@ -1,5 +1,7 @@
 #pragma once
-// Closed-loop helpers for the tower crane in input files, behaving like a steady player:
+// Closed-loop helpers for the tower crane in input files, behaving like a steady player. They
+// live beside the crane and register their event kinds with the input-file reader, as scripts
+// register their classes; steps and axis names are the crane's and FreakManager's own.
 // they read positions and write only the player's inputs (the two crane axes and presses of
 // the rope's hold buttons through the UI).
 //
@@ -18,7 +20,7 @@
 // away from the axis. Details: docs/machines-crane.md.
 #include <glm/glm.hpp>
 
-namespace bw::input {
+namespace bw::game {
 
 /// The crane commands a steady player gives this frame to bring the trolley over a point.
 struct CraneOverCommand {
@@ -32,8 +34,4 @@ struct CraneOverCommand {
 /// motion (0.4 degrees, 0.1 m), so a command that lands one step late still ends inside it.
 CraneOverCommand CraneOver(glm::vec3 axisPoint, glm::vec3 trolley, glm::vec3 target, float toleranceM = 0);
 
-/// Angle of one slewing step and length of one trolley step, per physics step.
-inline constexpr float kCraneSlewStepDeg = 0.4f;
-inline constexpr float kCraneTrolleyStepM = 0.1f;
-
-}  // namespace bw::input
+}  // namespace bw::game

@@ -1,6 +1,6 @@
 #pragma once
-// Private: reading the members of a closed-loop helper's event, and the numbers its log lines
-// show. Shared by the machine helpers.
+// Reading the members of a machine's input-file helper event, and the numbers its log lines
+// show. Shared by the crane's and the excavator's helpers.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -9,7 +9,7 @@
 
 #include "platform/input/playthrough.h"
 
-namespace bw::input::detail {
+namespace bw::game::helper {
 
 /// Two decimals, as every helper log line shows seconds, metres and degrees.
 inline std::string Fixed(double v) {
@@ -20,7 +20,7 @@ inline std::string Fixed(double v) {
 
 /// A non-empty object path in `member`; a problem when it is missing (if required) or not a path.
 inline std::optional<std::string> PathMember(const nlohmann::json& j, const char* member,
-                                             HelperKind::Problems& problems, bool required = true) {
+                                             input::HelperKind::Problems& problems, bool required = true) {
   if (!j.contains(member)) {
     if (required) problems.push_back({"", std::string("needs \"") + member + "\", an object path"});
     return std::nullopt;
@@ -34,7 +34,7 @@ inline std::optional<std::string> PathMember(const nlohmann::json& j, const char
 
 /// An optional number in [lo, hi] written to `out`; `unit` names it in the problem.
 inline void NumberMember(const nlohmann::json& j, const char* member, double lo, double hi, const char* unit,
-                         float& out, HelperKind::Problems& problems) {
+                         float& out, input::HelperKind::Problems& problems) {
   if (!j.contains(member)) return;
   const nlohmann::json& v = j[member];
   if (v.is_number() && v.get<double>() >= lo && v.get<double>() <= hi) {
@@ -45,4 +45,4 @@ inline void NumberMember(const nlohmann::json& j, const char* member, double lo,
                                   ", found " + v.dump()});
 }
 
-}  // namespace bw::input::detail
+}  // namespace bw::game::helper

@@ -1,5 +1,5 @@
 // The crane's helper event kinds: craneOver and craneRope.
-#include "platform/input/crane_helpers.h"
+#include "machines/crane_input_helpers.h"
 
 #include <cmath>
 #include <cstdint>
@@ -8,14 +8,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "machines/FreakManager.h"
+#include "machines/input_helper_members.h"
 #include "platform/core/world.h"
-#include "platform/input/impl/helper_members.h"
 #include "platform/input/input.h"
 #include "platform/input/playthrough.h"
 
-namespace bw::input {
+namespace bw::game {
+using namespace bw::input;
 
 namespace {
+// One step of each motion, per physics step: the crane's own figures.
+constexpr float kCraneSlewStepDeg = CranController::kSlewStepDeg;
+constexpr float kCraneTrolleyStepM = CranController::kTrolleySpeed * World::kFixedDelta;
 constexpr float kPi = 3.14159265358979f;
 float Degrees(float radians) { return radians * 180.0f / kPi; }
 }  // namespace
@@ -41,14 +46,14 @@ CraneOverCommand CraneOver(glm::vec3 axisPoint, glm::vec3 trolley, glm::vec3 tar
 namespace {
 
 using Json = nlohmann::json;
-using detail::Fixed;
-using detail::PathMember;
+using helper::Fixed;
+using helper::PathMember;
 
 // ---- craneOver ----------------------------------------------------------------------------
 
 struct OverGoal {
   std::string target, crane, trolley;
-  std::string slewAxis = "SCranRotateHor", trolleyAxis = "SCranRotateVer";
+  std::string slewAxis = FreakManager::kSlewAxis, trolleyAxis = FreakManager::kTrolleyAxis;
   float tolerance = 0;
 };
 
@@ -265,4 +270,4 @@ const bool kRegistered =
     RegisterHelperKind({"craneRope", {"hook", "until", "pointer"}, ReadRope});
 
 }  // namespace
-}  // namespace bw::input
+}  // namespace bw::game

@@ -1,5 +1,7 @@
 #pragma once
-// Closed-loop helpers for the excavator in input files, behaving like a steady player: they
+// Closed-loop helpers for the excavator in input files, beside the machine: they register their
+// event kinds with the input-file reader, and take the joint steps from ExcavatorControl and the
+// axis names from FreakManager. They behave like a steady player: they
 // read positions and joint angles and write only the four excavator axes ("ExcvatorHor" swing,
 // "ExcvatorVer" boom, "ArmHandVer" arm, "ArmHandHor" bucket).
 //
@@ -25,13 +27,7 @@
 // axis curls the bucket. Details: docs/machines-excavator.md.
 #include <glm/glm.hpp>
 
-namespace bw::input {
-
-/// Degrees one joint turns per physics step: swing, boom, arm, bucket.
-inline constexpr float kExcavatorSwingStepDeg = 0.8f;
-inline constexpr float kExcavatorBoomStepDeg = 0.6f;
-inline constexpr float kExcavatorArmStepDeg = 0.4f;
-inline constexpr float kExcavatorBucketStepDeg = 2.0f;
+namespace bw::game {
 
 /// The command that turns a joint from `angleDeg` towards `targetDeg` (both as the joint reads
 /// them, in (-180, 180]): -1, 0 or +1; 0 once within one step.
@@ -61,4 +57,4 @@ struct ExcavatorReachCommand {
 /// is more.
 ExcavatorReachCommand ExcavatorReach(const ExcavatorReading& reading, glm::vec3 target, float toleranceM = 0);
 
-}  // namespace bw::input
+}  // namespace bw::game

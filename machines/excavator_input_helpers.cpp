@@ -1,5 +1,5 @@
 // The excavator's helper event kinds: excavatorPose, excavatorScoop and excavatorDump.
-#include "platform/input/excavator_helpers.h"
+#include "machines/excavator_input_helpers.h"
 
 #include <algorithm>
 #include <array>
@@ -11,13 +11,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "machines/ExcavatorControl.h"
+#include "machines/FreakManager.h"
+#include "machines/input_helper_members.h"
 #include "platform/core/world.h"
-#include "platform/input/impl/helper_members.h"
 #include "platform/input/input.h"
 #include "platform/input/playthrough.h"
 #include "platform/physics/physics.h"
 
-namespace bw::input {
+namespace bw::game {
+using namespace bw::input;
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
@@ -44,7 +47,7 @@ ExcavatorReachCommand ExcavatorReach(const ExcavatorReading& r, glm::vec3 target
   const float targetR = glm::length(toTarget);
   if (targetR > 1e-3f) {
     const float turn = std::remainder(Heading(toTarget) - Heading(ahead), 360.0f);
-    c.swing = Toward(turn, std::max(kExcavatorSwingStepDeg, Degrees(toleranceM / targetR)));
+    c.swing = Toward(turn, std::max(ExcavatorControl::kSwingStepDeg, Degrees(toleranceM / targetR)));
   }
 
   // The boom's plane: distance ahead of the boom's foot along the body's heading, and height
@@ -74,8 +77,8 @@ ExcavatorReachCommand ExcavatorReach(const ExcavatorReading& r, glm::vec3 target
     // The arm's command follows its angle to the boom, which the boom's motion leaves alone.
     const float boomError = std::remainder(Degrees(boomWanted - boomNow), 360.0f);
     const float armError = std::remainder(Degrees((armWanted - boomWanted) - (armNow - boomNow)), 360.0f);
-    c.boom = Toward(boomError, std::max(kExcavatorBoomStepDeg, Degrees(toleranceM / boomLen)));
-    c.arm = Toward(armError, std::max(kExcavatorArmStepDeg, Degrees(toleranceM / armLen)));
+    c.boom = Toward(boomError, std::max(ExcavatorControl::kBoomStepDeg, Degrees(toleranceM / boomLen)));
+    c.arm = Toward(armError, std::max(ExcavatorControl::kArmStepDeg, Degrees(toleranceM / armLen)));
   }
   c.there = c.swing == 0 && c.boom == 0 && c.arm == 0;
   return c;
@@ -84,18 +87,19 @@ ExcavatorReachCommand ExcavatorReach(const ExcavatorReading& r, glm::vec3 target
 namespace {
 
 using Json = nlohmann::json;
-using detail::Fixed;
-using detail::NumberMember;
-using detail::PathMember;
+using helper::Fixed;
+using helper::NumberMember;
+using helper::PathMember;
 
 // ---- the excavator's parts ------------------------------------------------------------------
 
 enum Joint { kSwing, kBoom, kArm, kBucket, kJoints };
 constexpr std::array<const char*, kJoints> kJointMember = {"swing", "boom", "arm", "bucket"};
-constexpr std::array<const char*, kJoints> kJointAxis = {"ExcvatorHor", "ExcvatorVer", "ArmHandVer",
-                                                         "ArmHandHor"};
-constexpr std::array<float, kJoints> kJointStep = {kExcavatorSwingStepDeg, kExcavatorBoomStepDeg,
-                                                   kExcavatorArmStepDeg, kExcavatorBucketStepDeg};
+constexpr std::array<const char*, kJoints> kJointAxis = {FreakManager::kSwingAxis, FreakManager::kBoomAxis,
+                                                         FreakManager::kArmAxis, FreakManager::kBucketAxis};
+constexpr std::array<float, kJoints> kJointStep = {
+    ExcavatorControl::kSwingStepDeg, ExcavatorControl::kBoomStepDeg, ExcavatorControl::kArmStepDeg,
+    ExcavatorControl::kBucketStepDeg};
 
 Object* FindBelow(Object& root, const std::string& name) {
   for (Object* child : root.children()) {
@@ -316,7 +320,8 @@ class WorkTask final : public HelperTask {
       reach.there = false;
     }
     const int bucket =
-        s.bucket ? ExcavatorJointCommand(parts_.Angle(kBucket), *s.bucket, kExcavatorBucketStepDeg) : 0;
+        s.bucket ? ExcavatorJointCommand(parts_.Angle(kBucket), *s.bucket, ExcavatorControl::kBucketStepDeg)
+                 : 0;
     SetCommand(kSwing, reach.swing);
     SetCommand(kBoom, reach.boom);
     SetCommand(kArm, reach.arm);
@@ -363,4 +368,4 @@ const bool kRegistered =
                         [](std::string_view t, HelperKind::Problems& p) { return ReadWork(t, p, false); }});
 
 }  // namespace
-}  // namespace bw::input
+}  // namespace bw::game
