@@ -160,9 +160,9 @@ TEST_F(PumpLevel, TheThirdMissionDoneCompletesTheLevel) {
 }  // namespace
 }  // namespace bw::game
 
-#include "platform/input/pump_helpers.h"
+#include "machines/pump_input_helpers.h"
 
-namespace bw::input {
+namespace bw::game {
 namespace {
 
 TEST(PumpAimHelper, HoldsTheButtonThatTurnsTheNozzleTowardsTheTarget) {
@@ -184,4 +184,4 @@ TEST(PumpAimHelper, HoldsTheButtonThatTurnsTheNozzleTowardsTheTarget) {
 }
 
 }  // namespace
-}  // namespace bw::input
+}  // namespace bw::game

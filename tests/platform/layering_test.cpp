@@ -13,9 +13,9 @@ namespace {
 TEST(Layering, ThePlatformNamesNoMachineAxisAndNoMachineHelper) {
   const std::filesystem::path platform = std::filesystem::path(BW_SOURCE_DIR) / "platform";
   ASSERT_TRUE(std::filesystem::is_directory(platform)) << platform;
-  const char* gameNames[] = {"ExcvatorHor",    "ExcvatorVer",    "ArmHandVer",   "ArmHandHor",
-                             "SCranRotateHor", "SCranRotateVer", "craneOver",    "craneRope",
-                             "excavatorPose",  "excavatorScoop", "excavatorDump"};
+  const char* gameNames[] = {"ExcvatorHor",    "ExcvatorVer",    "ArmHandVer",    "ArmHandHor",
+                             "SCranRotateHor", "SCranRotateVer", "craneOver",     "craneRope",
+                             "excavatorPose",  "excavatorScoop", "excavatorDump", "pumpAim"};
   int files = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(platform)) {
     if (!entry.is_regular_file()) continue;

@@ -1,7 +1,8 @@
 #pragma once
 // A closed-loop helper for turning machines worked by two hold buttons (the filling pump's
 // boom) in input files, behaving like a steady player: it reads positions and presses one of
-// the two buttons through the UI until the nozzle points at the target.
+// the two buttons through the UI until the nozzle points at the target. It lives beside the
+// pump and registers its event kind with the input-file reader, as scripts register classes.
 //
 //   {"pumpAim": "Level9/Pit_2/UpComing", "base": "Level9/Pump/Base", "nozzle": ".../FillingParticles",
 //    "left": ".../btnTurnLeft", "right": ".../btnTurnRight"}
@@ -13,7 +14,7 @@
 // "timeout" gives up. Details: docs/machines-mixer-and-pump.md.
 #include <glm/glm.hpp>
 
-namespace bw::input {
+namespace bw::game {
 
 /// The button a steady player holds this frame: +1 "left" (heading grows), -1 "right", 0 none.
 struct PumpAimCommand {
@@ -24,4 +25,4 @@ struct PumpAimCommand {
 /// From the turning axis point, the nozzle's and the target's positions (ground positions only).
 PumpAimCommand PumpAim(glm::vec3 axisPoint, glm::vec3 nozzle, glm::vec3 target, float toleranceDeg = 0.5f);
 
-}  // namespace bw::input
+}  // namespace bw::game

@@ -1,17 +1,18 @@
 // The turning helper event kind: pumpAim.
-#include "platform/input/pump_helpers.h"
+#include "machines/pump_input_helpers.h"
 
 #include <cmath>
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "machines/input_helper_members.h"
 #include "platform/core/world.h"
-#include "platform/input/impl/helper_members.h"
 #include "platform/input/input.h"
 #include "platform/input/playthrough.h"
 
-namespace bw::input {
+namespace bw::game {
+using namespace bw::input;
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
@@ -32,8 +33,8 @@ PumpAimCommand PumpAim(glm::vec3 axisPoint, glm::vec3 nozzle, glm::vec3 target, 
 namespace {
 
 using Json = nlohmann::json;
-using detail::Fixed;
-using detail::PathMember;
+using helper::Fixed;
+using helper::PathMember;
 
 struct AimGoal {
   std::string target, axis, nozzle, left, right;
@@ -117,7 +118,7 @@ HelperKind::Maker ReadAim(std::string_view text, HelperKind::Problems& problems)
                              {"left", &s.left},
                              {"right", &s.right}})
     if (auto v = PathMember(j, member, problems)) *out = *v;
-  detail::NumberMember(j, "tolerance", 0.01, 180, "degrees", s.tolerance, problems);
+  helper::NumberMember(j, "tolerance", 0.01, 180, "degrees", s.tolerance, problems);
   if (j.contains("pointer")) {
     const Json& p = j["pointer"];
     if (p.is_number_integer() && p.get<int>() >= 0 && p.get<int>() <= 9)
@@ -133,4 +134,4 @@ const bool kRegistered =
     RegisterHelperKind({"pumpAim", {"base", "nozzle", "left", "right", "tolerance", "pointer"}, ReadAim});
 
 }  // namespace
-}  // namespace bw::input
+}  // namespace bw::game
