@@ -31,6 +31,9 @@ void AddSettings(CLI::App& app, Settings& s, std::string& window) {
   app.add_option("--app-id", s.appId, "application identifier")->capture_default_str();
   app.add_option("--platform", s.platform, "platform the scripts see: Android, IPhonePlayer or LinuxPlayer")
       ->capture_default_str();
+  app.add_option("--ads", s.ads,
+                 "offline ad provider: fill, nofill, fail or slow, for every ad unit or as UNIT=MODE,... "
+                 "(default: fill)");
   app.add_flag("--dev", s.dev, "development build");
   app.add_option("--window", window, "window size WxH (headless: screen and screenshot size)")
       ->default_str("1280x720");

@@ -8,6 +8,7 @@
 #include "flow/LevelManager.h"
 #include "flow/Preferences.h"
 #include "flow/scene_error_screen.h"
+#include "platform/ads/ads.h"
 #include "platform/core/random.h"
 #include "platform/core/text.h"
 #include "platform/core/world.h"
@@ -83,6 +84,10 @@ class Session {
     world_->Service<input::InputService>();
     // Downloads may read file:// addresses inside the content folder only.
     net::NetService::Of(*world_).SetFileRoot(s.contentDir);
+    if (auto why = ads::AdsService::Of(*world_).Configure(s.ads.empty() ? "fill" : s.ads)) {
+      PrintError("--ads: " + *why);
+      return kExitBadInput;
+    }
     ui_ = input::ConnectUi(*world_, {s.windowWidth, s.windowHeight});
     auto& scenes = world_->Service<scenes::SceneService>();
     if (!scenes.LoadContent(s.contentDir)) {

@@ -38,8 +38,9 @@ bool Resolve(Settings& s, std::string& error) {
       }
     }
     if (s.contentDir.empty()) {
-      error = "cannot find the content folder (looked for ../share/beachworks beside the executable and for a "
-              "content/ folder above it); pass --content DIR or set BEACHWORKS_CONTENT";
+      error =
+          "cannot find the content folder (looked for ../share/beachworks beside the executable and for a "
+          "content/ folder above it); pass --content DIR or set BEACHWORKS_CONTENT";
       return false;
     }
   }

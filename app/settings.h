@@ -24,6 +24,9 @@ struct Settings {
   std::string appId = "com.beachworks.game";
   /// --platform: the platform the scripts see ("Android", "IPhonePlayer" or "LinuxPlayer").
   std::string platform = "LinuxPlayer";
+  /// --ads: how the offline ad provider ends loads: "fill", "nofill", "fail" or "slow" for
+  /// every ad unit, or "UNIT=MODE,..." per unit (default: every unit fills).
+  std::string ads;
   /// --dev: development build (the scripts' debug flag).
   bool dev = false;
   /// --window WxH: window size in screen points; headless: the screen size of the UI and of
