@@ -1,8 +1,7 @@
 #include "machines/Mixture.h"
 
-#include "flow/GameManager.h"
-#include "flow/MissionAI.h"
 #include "flow/Preferences.h"
+#include "machines/MachineSteps.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics.h"
 #include "platform/time/time.h"
@@ -39,23 +38,13 @@ namespace {
 int CurrentLevel() { return Preferences::Instance().Level(); }
 }  // namespace
 
-Object* Mixture::Linked(const Ref<Object>& link, const char* field) const {
-  Object* o = link.Get();
-  if (!o)
-    log::Line("Mixture on '" + GetObject().Path() + "': " + field + " is not set; that step is skipped");
-  return o;
-}
-
-void Mixture::Show(const Ref<Object>& link, bool on, const char* field) const {
-  if (Object* o = Linked(link, field)) o->SetActive(on);
-}
-
 void Mixture::PlaceAt(const Ref<Object>& pose, const char* field) {
-  if (Object* at = Linked(pose, field)) GetObject().SetPositionAndRotation(at->position(), at->rotation());
+  if (Object* at = LinkedOrSkip(*this, pose, field))
+    GetObject().SetPositionAndRotation(at->position(), at->rotation());
 }
 
 void Mixture::PointCamera(const Ref<Object>& anchor, const char* field) const {
-  Object* at = Linked(anchor, field);
+  Object* at = LinkedOrSkip(*this, anchor, field);
   if (auto* camera = FindObjectOfType<vehicles::FollowCamera>()) {
     if (at) camera->SetAnchor(at);
   } else {
@@ -63,19 +52,12 @@ void Mixture::PointCamera(const Ref<Object>& anchor, const char* field) const {
   }
 }
 
-void Mixture::Brief(const char* sentence) const {
-  if (MissionAI* mission = FindObjectOfType<MissionAI>())
-    mission->Brief(sentence);
-  else
-    log::Line(std::string("Mixture: no MissionAI in the level for \"") + sentence + "\"");
-}
-
 void Mixture::Start() {
   const int level = CurrentLevel();
   if (level == 4)
-    Show(thrower, true, "thrower");
+    ShowLinked(*this, thrower, true, "thrower");
   else if (level == 9)
-    Show(fillingParticles, true, "fillingParticles");
+    ShowLinked(*this, fillingParticles, true, "fillingParticles");
 }
 
 void Mixture::Update() {
@@ -93,10 +75,7 @@ void Mixture::OnTriggerEnter(physics::Collider& other) {
   else
     log::Line("Mixture on '" + GetObject().Path() + "': no Rigidbody to stop");
   if (CurrentLevel() != 5) return;
-  if (GameManager* game = FindObjectOfType<GameManager>())
-    game->BlinkingScreen();
-  else
-    log::Line("Mixture: no GameManager in the scene for the blink");
+  BlinkScreen(*this);
   log::Line("Siwtch to worker");
   StartCoroutine(SwitchToWorker());
 }
@@ -109,33 +88,33 @@ Routine Mixture::SwitchToWorker() {
     mission->driveControls->SetActive(false);
   else
     log::Line("Mixture: the level has no driveControls to hide; that step is skipped");
-  Show(hideObjects, false, "hideObjects");
-  Show(activeObjects, true, "activeObjects");
-  Brief("Place cement and then bricks to make wall");
-  Show(progressBar, true, "progressBar");
-  Show(fillingParticles, true, "fillingParticles");
+  ShowLinked(*this, hideObjects, false, "hideObjects");
+  ShowLinked(*this, activeObjects, true, "activeObjects");
+  BriefMission(*this, "Place cement and then bricks to make wall");
+  ShowLinked(*this, progressBar, true, "progressBar");
+  ShowLinked(*this, fillingParticles, true, "fillingParticles");
   PlaceAt(newPosition, "newPosition");
-  if (Object* mortar = Linked(upComingObject, "upComingObject")) {
+  if (Object* mortar = LinkedOrSkip(*this, upComingObject, "upComingObject")) {
     Ref<Mixture> self = this;
     tween::DOLocalMoveY(*mortar, kMortarY, kMortarSec).OnComplete([self] {
       Mixture* truck = self.Get();
       if (!truck) return;
-      truck->Show(truck->fillingParticles, false, "fillingParticles");
+      ShowLinked(*truck, truck->fillingParticles, false, "fillingParticles");
       log::Line("Show hand animation");
     });
   }
 }
 
 void Mixture::ParkMixture() {
-  Show(controls, true, "controls");
+  ShowLinked(*this, controls, true, "controls");
   BlinkingButton();
   PlaceAt(newPosition, "newPosition");
-  Brief("Press button to fill area");
+  BriefMission(*this, "Press button to fill area");
 }
 
 void Mixture::BlinkingButton() {
   // One pulse per button: a second chain would fight the first over the button's scale.
-  if (pulsing_ || !Linked(btnUnlod, "btnUnlod")) return;
+  if (pulsing_ || !LinkedOrSkip(*this, btnUnlod, "btnUnlod")) return;
   pulsing_ = true;
   Pulse(kPulseScale);
 }
@@ -156,8 +135,8 @@ void Mixture::UnloadMixture() {
     return;
   }
   pour_ = Pour::Pouring;
-  Show(btnUnlod, false, "btnUnlod");
-  Object* drum = Linked(rotatePart, "rotatePart");
+  ShowLinked(*this, btnUnlod, false, "btnUnlod");
+  Object* drum = LinkedOrSkip(*this, rotatePart, "rotatePart");
   if (!drum) {
     DrumTurned();
     return;
@@ -169,7 +148,7 @@ void Mixture::UnloadMixture() {
 }
 
 void Mixture::DrumTurned() {
-  Show(fillingParticles, true, "fillingParticles");
+  ShowLinked(*this, fillingParticles, true, "fillingParticles");
   Ref<Mixture> self = this;
   auto poured = [self] {
     Mixture* truck = self.Get();
@@ -181,7 +160,7 @@ void Mixture::DrumTurned() {
     else
       log::Line("Mixture: no GameManager in the scene to report the pour to");
   };
-  if (Object* concrete = Linked(fillingConcrete, "fillingConcrete"))
+  if (Object* concrete = LinkedOrSkip(*this, fillingConcrete, "fillingConcrete"))
     tween::DOLocalMoveY(*concrete, kConcreteY, kPourSec).OnComplete(poured);
   else
     poured();
@@ -200,16 +179,13 @@ Routine Mixture::PumpHandOff() {
   co_await WaitForSeconds(kHandOffSec);
   PlaceAt(level7NewPosition, "level7NewPosition");
   PointCamera(pumpFillingObject, "pumpFillingObject");
-  Show(fillingParticles, true, "fillingParticles");
+  ShowLinked(*this, fillingParticles, true, "fillingParticles");
   co_await WaitForSeconds(kPumpPourSec);
-  if (GameManager* game = FindObjectOfType<GameManager>())
-    game->BlinkingScreen();
-  else
-    log::Line("Mixture: no GameManager in the scene for the blink");
+  BlinkScreen(*this);
   co_await WaitForSeconds(kHandOffSec);
-  Show(pumpControls, true, "pumpControls");
+  ShowLinked(*this, pumpControls, true, "pumpControls");
   PointCamera(camFollwPart, "camFollwPart");
-  Brief("Press button to operate filling machinary");
+  BriefMission(*this, "Press button to operate filling machinary");
 }
 
 }  // namespace bw::game

@@ -77,11 +77,8 @@ class Mixture : public Component {
   Routine SwitchToWorker();
 
  private:
-  Object* Linked(const Ref<Object>& link, const char* field) const;
-  void Show(const Ref<Object>& link, bool on, const char* field) const;
   void PlaceAt(const Ref<Object>& pose, const char* field);
   void PointCamera(const Ref<Object>& anchor, const char* field) const;
-  void Brief(const char* sentence) const;
   void Pulse(float to);
   void DrumTurned();
 

@@ -1,8 +1,7 @@
 #include "machines/PumpFiller.h"
 
-#include "flow/GameManager.h"
-#include "flow/MissionAI.h"
 #include "flow/Preferences.h"
+#include "machines/MachineSteps.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics.h"
 #include "platform/time/time.h"
@@ -38,40 +37,23 @@ void PumpFiller::Describe(reflect::ClassBuilder<PumpFiller>& c) {
 }
 BW_REGISTER(PumpFiller)
 
-Object* PumpFiller::Linked(const Ref<Object>& link, const char* field) const {
-  Object* o = link.Get();
-  if (!o)
-    log::Line("PumpFiller on '" + GetObject().Path() + "': " + field + " is not set; that step is skipped");
-  return o;
-}
-
-void PumpFiller::Show(const Ref<Object>& link, bool on, const char* field) const {
-  if (Object* o = Linked(link, field)) o->SetActive(on);
-}
-
 void PumpFiller::Start() {
   if (Preferences::Instance().Level() == 9) Invoke("Blinking", kIntroSec);
 }
 
 void PumpFiller::Blinking() {
-  if (GameManager* game = FindObjectOfType<GameManager>())
-    game->BlinkingScreen();
-  else
-    log::Line("PumpFiller: no GameManager in the scene for the blink");
+  BlinkScreen(*this);
   Invoke("ForLevel9", kBlinkSec);
 }
 
 void PumpFiller::ForLevel9() {
-  Show(controlsParent, true, "controlsParent");
+  ShowLinked(*this, controlsParent, true, "controlsParent");
   if (auto* camera = FindObjectOfType<vehicles::FollowCamera>()) {
-    if (Object* tip = Linked(part2, "part2")) camera->SetAnchor(tip);
+    if (Object* tip = LinkedOrSkip(*this, part2, "part2")) camera->SetAnchor(tip);
   } else {
     log::Line("PumpFiller: no follow camera in the scene to point at the boom");
   }
-  if (MissionAI* mission = FindObjectOfType<MissionAI>())
-    mission->Brief("Press button to operate filling machinary");
-  else
-    log::Line("PumpFiller: no MissionAI in the level for its briefing");
+  BriefMission(*this, "Press button to operate filling machinary");
 }
 
 void PumpFiller::Update() {
@@ -114,7 +96,7 @@ void PumpFiller::Unfold(size_t segment) {
   auto next = [self, segment] {
     if (PumpFiller* pump = self.Get()) pump->Unfold(segment + 1);
   };
-  if (Object* part = Linked(*parts[segment], names[segment]))
+  if (Object* part = LinkedOrSkip(*this, *parts[segment], names[segment]))
     tween::DOLocalRotate(*part, kUnfolded[segment], kSegmentSec).OnComplete(next);
   else
     tween::To([] { return 0.0f; }, [](float) {}, 1.0f, kSegmentSec, this)
@@ -124,13 +106,13 @@ void PumpFiller::Unfold(size_t segment) {
 void PumpFiller::BoomOut() {
   boom_ = Boom::Pouring;
   log::Line("Start Now");
-  Show(controls, true, "controls");
-  Show(fillingParticles, true, "fillingParticles");
+  ShowLinked(*this, controls, true, "controls");
+  ShowLinked(*this, fillingParticles, true, "fillingParticles");
   Invoke("CommingUp", kArmSec);
 }
 
 void PumpFiller::CommingUp() {
-  Object* detector = Linked(collectionDetector, "collectionDetector");
+  Object* detector = LinkedOrSkip(*this, collectionDetector, "collectionDetector");
   if (!detector) return;
   if (auto* box = detector->GetComponent<physics::BoxCollider>())
     box->SetEnabled(true);

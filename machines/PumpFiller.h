@@ -66,8 +66,6 @@ class PumpFiller : public Component {
   void CommingUp();
 
  private:
-  Object* Linked(const Ref<Object>& link, const char* field) const;
-  void Show(const Ref<Object>& link, bool on, const char* field) const;
   void Unfold(size_t segment);
   void BoomOut();
 

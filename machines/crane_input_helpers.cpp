@@ -166,12 +166,7 @@ class RopeTask final : public HelperTask {
     Stop(f);
     return Done(f);
   }
-  void Stop(const HelperFrame& f) override {
-    if (!pressed_) return;
-    pressed_ = false;
-    PointerUp(goal_.pointer, at_);
-    if (f.ui.pointerUp) f.ui.pointerUp(goal_.pointer, at_);
-  }
+  void Stop(const HelperFrame& f) override { hold_.Release(f); }
 
  private:
   bool Met() const {
@@ -193,31 +188,11 @@ class RopeTask final : public HelperTask {
     f.say("craneRope: hook at " + Fixed(hook_->position().y) + " m at " + Fixed(f.now) + " s");
     return true;
   }
-  bool Press(const HelperFrame& f) {
-    Object* button = f.world.Find(goal_.button);
-    if (!button) {
-      f.say("craneRope: no active object at \"" + goal_.button + "\"");
-      return false;
-    }
-    std::optional<glm::vec4> rect;
-    if (f.ui.screenRect) rect = f.ui.screenRect(*button);
-    if (!rect || !f.ui.press) {
-      f.say("craneRope: \"" + goal_.button + "\" cannot be pressed here (not a UI element, or no UI)");
-      return false;
-    }
-    at_ = {rect->x + rect->z * 0.5f, rect->y + rect->w * 0.5f};
-    PointerDown(goal_.pointer, at_);
-    if (!f.ui.press(*button, goal_.pointer)) {
-      PointerUp(goal_.pointer, at_);
-      return false;  // the UI said why
-    }
-    pressed_ = true;
-    return true;
-  }
+  bool Press(const HelperFrame& f) { return hold_.Press(f, goal_.button, goal_.pointer, "craneRope"); }
 
   RopeGoal goal_;
-  bool started_ = false, pressed_ = false;
-  glm::vec2 at_{0.0f};
+  bool started_ = false;
+  helper::UiHold hold_;
   Ref<Object> hook_, load_;
 };
 

@@ -5,8 +5,11 @@
 #include <optional>
 #include <string>
 
+#include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/world.h"
+#include "platform/input/input.h"
 #include "platform/input/playthrough.h"
 
 namespace bw::game::helper {
@@ -44,5 +47,47 @@ inline void NumberMember(const nlohmann::json& j, const char* member, double lo,
   problems.push_back({member, "expected " + std::string(unit) + " from " + Fixed(lo) + " to " + Fixed(hi) +
                                   ", found " + v.dump()});
 }
+
+/// An on-screen hold button pressed through the UI on one pointer, as a player's finger would.
+class UiHold {
+ public:
+  /// Presses the button at `path` on `pointer`; false when it cannot be (one line through `say`
+  /// from `kind`'s helper, or the UI's own line when it refuses the press).
+  bool Press(const input::HelperFrame& f, const std::string& path, int pointer, const char* kind) {
+    Object* button = f.world.Find(path);
+    if (!button) {
+      f.say(std::string(kind) + ": no active object at \"" + path + "\"");
+      return false;
+    }
+    std::optional<glm::vec4> rect;
+    if (f.ui.screenRect) rect = f.ui.screenRect(*button);
+    if (!rect || !f.ui.press) {
+      f.say(std::string(kind) + ": \"" + path + "\" cannot be pressed here (not a UI element, or no UI)");
+      return false;
+    }
+    pointer_ = pointer;
+    at_ = {rect->x + rect->z * 0.5f, rect->y + rect->w * 0.5f};
+    input::PointerDown(pointer_, at_);
+    if (!f.ui.press(*button, pointer_)) {
+      input::PointerUp(pointer_, at_);
+      return false;
+    }
+    held_ = true;
+    return true;
+  }
+  /// Lifts the pointer where it went down; nothing when nothing is held.
+  void Release(const input::HelperFrame& f) {
+    if (!held_) return;
+    held_ = false;
+    input::PointerUp(pointer_, at_);
+    if (f.ui.pointerUp) f.ui.pointerUp(pointer_, at_);
+  }
+  bool held() const { return held_; }
+
+ private:
+  int pointer_ = 0;
+  glm::vec2 at_{0.0f};
+  bool held_ = false;
+};
 
 }  // namespace bw::game::helper

@@ -68,44 +68,27 @@ class AimTask final : public HelperTask {
     }
     const PumpAimCommand c =
         PumpAim(axis->position(), nozzle->position(), target->position(), goal_.tolerance);
-    if (c.turn != held_) {
-      Stop(f);
-      if (c.turn != 0 && !Press(f, c.turn > 0 ? goal_.left : goal_.right)) return true;
-      held_ = c.turn;
+    if (c.turn != turning_) {
+      hold_.Release(f);
+      turning_ = 0;
+      if (c.turn != 0 && !hold_.Press(f, c.turn > 0 ? goal_.left : goal_.right, goal_.pointer, "pumpAim"))
+        return true;
+      turning_ = c.turn;
     }
     if (!c.aimed) return false;
     f.say("pumpAim: at " + goal_.target + " at " + Fixed(f.now) + " s");
     return true;
   }
   void Stop(const HelperFrame& f) override {
-    if (held_ == 0) return;
-    held_ = 0;
-    PointerUp(goal_.pointer, at_);
-    if (f.ui.pointerUp) f.ui.pointerUp(goal_.pointer, at_);
+    hold_.Release(f);
+    turning_ = 0;
   }
 
  private:
-  bool Press(const HelperFrame& f, const std::string& path) {
-    Object* button = f.world.Find(path);
-    std::optional<glm::vec4> rect;
-    if (button && f.ui.screenRect) rect = f.ui.screenRect(*button);
-    if (!rect || !f.ui.press) {
-      f.say("pumpAim: \"" + path + "\" cannot be pressed here (not active, not a UI element, or no UI)");
-      return false;
-    }
-    at_ = {rect->x + rect->z * 0.5f, rect->y + rect->w * 0.5f};
-    PointerDown(goal_.pointer, at_);
-    if (!f.ui.press(*button, goal_.pointer)) {
-      PointerUp(goal_.pointer, at_);
-      return false;  // the UI said why
-    }
-    return true;
-  }
-
   AimGoal goal_;
   bool started_ = false;
-  int held_ = 0;
-  glm::vec2 at_{0.0f};
+  int turning_ = 0;  // the turn the held button gives: +1 "left", -1 "right", 0 none
+  helper::UiHold hold_;
   Ref<Object> axis_, nozzle_, target_;
 };
 

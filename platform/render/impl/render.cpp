@@ -15,6 +15,7 @@
 #include "platform/core/world.h"
 #include "platform/json/json.h"
 #include "platform/log/log.h"
+#include "platform/physics/physics.h"
 #include "platform/scenes/assets.h"
 #include "platform/vehicles/vehicles.h"
 
@@ -482,6 +483,17 @@ RenderScene BuildRenderScene(World& world) {
         item.receiveShadows = r->receiveShadows;
         item.object = o.Id();
         scene.items.push_back(std::move(item));
+      } else if (auto* p = dynamic_cast<physics::ParticleSystem*>(c)) {
+        // Each live grain is a small sphere of the system's colour; grains cast no shadow.
+        for (const glm::vec3& at : p->Positions()) {
+          DrawItem item;
+          item.world = glm::scale(glm::translate(glm::mat4(1.0f), at), glm::vec3(p->size));
+          item.mesh = Mesh::Sphere;
+          item.color = p->color;
+          item.castShadows = false;
+          item.object = o.Id();
+          scene.items.push_back(std::move(item));
+        }
       } else if (auto* l = dynamic_cast<Light*>(c)) {
         if (!l->enabled() || scene.light.found) continue;
         scene.light.found = true;

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/math.h"
+#include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/scenes/assets.h"
 #include "support/world_fixture.h"
@@ -129,6 +130,26 @@ TEST_F(RenderModel, DrawListSkipsInactiveObjectsAndDisabledRenderers) {
 
   inactiveParent.SetActive(true);
   EXPECT_EQ(BuildRenderScene(world).items.size(), 2u);
+}
+
+TEST_F(RenderModel, EveryLiveParticleIsDrawnAsASphereOfItsSystem) {
+  Object& pour = world.CreateObject("Pour");
+  auto& p = pour.AddComponent<physics::ParticleSystem>();
+  p.size = 0.25f;
+  p.color = {0.5f, 0.5f, 0.5f, 1.0f};
+  p.Emit(3);
+  ASSERT_EQ(p.particleCount(), 3);
+  const RenderScene s = BuildRenderScene(world);
+  ASSERT_EQ(s.items.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(s.items[i].mesh, Mesh::Sphere);
+    EXPECT_EQ(s.items[i].color, p.color);
+    EXPECT_FALSE(s.items[i].castShadows);
+    EXPECT_EQ(glm::vec3(s.items[i].world[3]), p.Positions()[i]);
+    EXPECT_FLOAT_EQ(s.items[i].world[0][0], 0.25f);
+  }
+  pour.SetActive(false);
+  EXPECT_TRUE(BuildRenderScene(world).items.empty()) << "a hidden pour is cleared";
 }
 
 TEST_F(RenderModel, DrawItemsCarryWorldMatricesThroughTheHierarchy) {
