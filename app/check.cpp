@@ -144,6 +144,11 @@ std::vector<Problem> CheckBuildModels(const std::filesystem::path& contentDir) {
 
 }  // namespace
 
+void PrintError(const std::string& text) {
+  std::fprintf(stderr, "beachworks: %s\n", text.c_str());
+  std::fflush(stderr);
+}
+
 std::optional<std::string> SceneListProblem(const std::vector<std::string>& sceneNames) {
   if (sceneNames.empty()) return "the scene list is empty; the game starts at its first scene";
   if (std::find(sceneNames.begin(), sceneNames.end(), "GamePlay") == sceneNames.end())

@@ -1,7 +1,7 @@
 #pragma once
 // The commands of the `beachworks` executable. Each returns the process exit code:
 // 0 success, 1 content problems or a feature this build lacks, 2 bad arguments, input file or
-// content that cannot be loaded, 3 an outcome other than the expected one.
+// content that cannot be loaded, 3 an outcome other than the expected one, 4 out of memory.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -16,6 +16,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitProblem = 1;
 inline constexpr int kExitBadInput = 2;
 inline constexpr int kExitUnexpectedOutcome = 3;
+inline constexpr int kExitOutOfMemory = 4;
 
 /// Options of `beachworks play`; unset ones come from the input file, then the defaults.
 struct PlayOptions {

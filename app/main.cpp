@@ -1,6 +1,9 @@
 // The `beachworks` executable: parses the command line and runs one command.
 // Commands, options, defaults and exit codes: docs/command-line.md.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <new>
 
 #include "app/commands.h"
 #include "app/version.h"
@@ -60,9 +63,20 @@ CLI::Validator GameSeconds(bool zeroAllowed) {
       "SECONDS");
 }
 
+// Out of memory anywhere (scripts, content, the physics library): one line and a distinct exit
+// code. Nothing is saved on the way out; the preferences file is replaced only atomically, so
+// it stays as it was.
+[[noreturn]] void OutOfMemory() {
+  static const char kLine[] = "beachworks: out of memory\n";
+  ssize_t ignored = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  (void)ignored;
+  ::_exit(bw::app::kExitOutOfMemory);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_new_handler(OutOfMemory);
   Settings settings;
   PlayOptions play;
   std::string window;

@@ -168,11 +168,6 @@ std::optional<int> MakePlan(const PlayOptions& p, Plan& plan) {
 
 }  // namespace
 
-void PrintError(const std::string& text) {
-  std::fprintf(stderr, "beachworks: %s\n", text.c_str());
-  std::fflush(stderr);
-}
-
 int RunHeadless(Settings s, const PlayOptions& p) {
   Plan plan;
   if (auto rc = MakePlan(p, plan)) return *rc;

@@ -35,6 +35,10 @@ std::string LineColumn(std::string_view text, size_t byte);
 /// The document in `text`, or nothing with `problem` set. `comments`: allow // and /* */.
 std::optional<nlohmann::json> Parse(std::string_view text, Problem& problem, bool comments = false);
 
+/// The reason alone of one of the parser's errors, without its code and position: "syntax error
+/// while parsing value - invalid literal", "number overflow parsing '1e309'".
+std::string ParserReason(const nlohmann::json::exception& e);
+
 /// A JSON pointer segment: "~" and "/" escaped.
 std::string PointerSegment(std::string_view key);
 

@@ -328,7 +328,7 @@ struct FieldTraits<Ref<T>> {
 /// Declares the reflection entry points of a component class; put it first in the class.
 #define BW_CLASS(T)                                                                                 \
  public:                                                                                            \
-  static constexpr const char* kClassName = #T;                                                     \
+  [[maybe_unused]] static constexpr const char* kClassName = #T;                                    \
   static void Describe(::bw::reflect::ClassBuilder<T>& c);                                          \
   static const ::bw::reflect::ClassInfo& StaticClass() { return ::bw::reflect::BuildClass<T>(#T); } \
   const ::bw::reflect::ClassInfo& GetClass() const override { return StaticClass(); }               \

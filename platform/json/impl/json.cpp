@@ -37,19 +37,8 @@ class Builder {
     return true;
   }
   bool parse_error(std::size_t byte, const std::string&, const Json::exception& e) {
-    // "[json.exception.parse_error.101] parse error at line 3, column 7: syntax error ..." and
-    // "[json.exception.out_of_range.406] number overflow parsing '1e309'": the reason alone,
-    // the place is told by the byte offset.
-    std::string what = e.what();
-    const size_t column = what.find(", column ");
-    const size_t colon = column == std::string::npos ? std::string::npos : what.find(": ", column);
-    const size_t bracket = what.find("] ");
-    if (colon != std::string::npos)
-      what = what.substr(colon + 2);
-    else if (bracket != std::string::npos)
-      what = what.substr(bracket + 2);
     problem_.byte = byte;
-    problem_.reason = std::move(what);
+    problem_.reason = ParserReason(e);
     return false;
   }
 
@@ -99,6 +88,19 @@ class Builder {
 };
 
 }  // namespace
+
+std::string ParserReason(const nlohmann::json::exception& e) {
+  // "[json.exception.parse_error.101] parse error at line 3, column 7: syntax error ..." and
+  // "[json.exception.out_of_range.406] number overflow parsing '1e309'": the place is told by
+  // the byte offset instead.
+  std::string what = e.what();
+  const size_t column = what.find(", column ");
+  const size_t colon = column == std::string::npos ? std::string::npos : what.find(": ", column);
+  const size_t bracket = what.find("] ");
+  if (colon != std::string::npos) return what.substr(colon + 2);
+  if (bracket != std::string::npos) return what.substr(bracket + 2);
+  return what;
+}
 
 std::string LineColumn(std::string_view text, size_t byte) {
   const size_t end = std::min(byte > 0 ? byte - 1 : 0, text.size());

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 #include "platform/log/log.h"
 
@@ -195,7 +197,24 @@ Object& WorldImpl::ContactObject(const ColliderImpl& c) {
 
 // ---- construction -------------------------------------------------------------------------------
 
+namespace {
+// Bullet's allocations go through malloc and crash on a null result. Routed here, running out of
+// memory takes the same way as in the rest of the program: the new-handler (the executable's
+// one line and exit), else std::bad_alloc.
+void* PhysicsAlloc(size_t size) {
+  for (;;) {
+    if (void* p = std::malloc(size)) return p;
+    std::new_handler handler = std::get_new_handler();
+    if (!handler) throw std::bad_alloc();
+    handler();
+  }
+}
+void PhysicsFree(void* p) { std::free(p); }
+}  // namespace
+
 WorldImpl::WorldImpl(World& world, PhysicsWorld& owner) : world_(world), owner_(owner) {
+  // Freeing stays std::free, so blocks allocated before this call are freed alike.
+  btAlignedAllocSetCustom(PhysicsAlloc, PhysicsFree);
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<Dispatcher>(config_.get(), *this);
   broadphase_ = std::make_unique<btDbvtBroadphase>();

@@ -285,6 +285,13 @@ Identity* LinkResolver::ResolveAsset(std::string_view kind, std::string_view nam
 
 std::vector<SceneError> BuildTree(World& world, const Tree& tree, bool activate,
                                   const std::vector<SceneError>& earlier) {
+  if (tree.capped) {
+    // Refused for its size: building it would spend the time and memory the cap is there to save.
+    std::vector<SceneError> errors = earlier;
+    errors.insert(errors.end(), tree.errors.begin(), tree.errors.end());
+    Deduplicate(errors);
+    return errors;
+  }
   return Builder(world, tree).Run(activate, earlier);
 }
 

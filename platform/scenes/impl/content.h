@@ -92,6 +92,7 @@ struct Tree {
   std::vector<SceneError> errors;                         // found while reading; building adds its own
   std::set<std::string> prefabs;  // names of every prefab placed, nested ones included
   size_t nodeCount = 0;
+  bool capped = false;  // refused for its size: never built
 };
 
 /// A content folder: the scene list, the declared tags, and the trees read so far.

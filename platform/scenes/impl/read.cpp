@@ -22,9 +22,9 @@ using Value = reflect::Value;
 namespace {
 
 // A tree past this many objects (its own, the prefabs it places and the copies its repeats
-// make) is refused before it is made: no level needs a tenth of it, and a few small files that
-// place each other ten times over would otherwise fill the memory.
-constexpr size_t kMaxObjects = 100000;
+// make) is refused before it is made: the whole game scene holds under 2,000, and a few small
+// files that place each other ten times over would otherwise fill the memory.
+constexpr size_t kMaxObjects = 20000;
 // A repeat's first index: far beyond any level, small enough that no index arithmetic overflows.
 constexpr double kMaxRepeatStart = 1e9;
 
@@ -42,6 +42,8 @@ bool ReadFile(const fs::path& file, std::string& out) {
 // Builds a Value tree from SAX events.
 class ValueSax {
  public:
+  explicit ValueSax(std::string_view text) : text(text) {}
+  std::string_view text;  // being parsed, for the place of a syntax error
   Value root;
   std::string error;                    // the parser's message, when it stops
   std::vector<std::string> duplicates;  // JSON pointers of keys written twice
@@ -77,8 +79,11 @@ class ValueSax {
     stack_.pop_back();
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-    error = e.what();
+  bool parse_error(std::size_t byte, const std::string&, const nlohmann::detail::exception& e) {
+    const std::string at = bw::json::LineColumn(text, byte);
+    const size_t colon = at.find(':');
+    error = "at line " + at.substr(0, colon) + ", column " + at.substr(colon + 1) + ": " +
+            bw::json::ParserReason(e);
     return false;
   }
 
@@ -129,13 +134,10 @@ class ValueSax {
 
 // Comments (// and /* */) are allowed: designers annotate levels.
 bool Parse(const std::string& text, const std::string& file, Value& out, std::vector<SceneError>& errors) {
-  ValueSax sax;
+  ValueSax sax(text);
   const bool ok = json::sax_parse(text, &sax, json::input_format_t::json, true, true);
   if (!ok) {
-    // nlohmann words it "[json.exception.parse_error.101] parse error at line 3, column 7: ...".
-    const size_t at = sax.error.find("at line");
-    errors.push_back(
-        {file, "", at == std::string::npos ? "bad JSON " + sax.error : "bad JSON " + sax.error.substr(at)});
+    errors.push_back({file, "", "bad JSON " + sax.error});
     return false;
   }
   for (const std::string& where : sax.duplicates)
@@ -346,6 +348,7 @@ class Reader {
       Error(src, what + " would make the tree hold more than " + std::to_string(kMaxObjects) +
                      " objects (prefabs placed and repeats counted)");
     capped_ = true;
+    tree_.capped = true;
     return false;
   }
   static Source At(const Source& s, std::string_view key) { return s.Child(PointerSegment(key)); }

@@ -91,10 +91,10 @@ const BrokenCase kBroken[] = {
      "/objects/0/repeat/start",
      "bad repeat: 9.22337204e+18 is out of range"},
     {"RepeatPastTheObjectCap",
-     {{"scenes/Main.json", R"({"objects": [{"name": "B_{i}", "repeat": {"count": 100001}}]})"}},
+     {{"scenes/Main.json", R"({"objects": [{"name": "B_{i}", "repeat": {"count": 20001}}]})"}},
      "scenes/Main.json",
      "/objects/0/repeat/count",
-     "100001 copies would make the tree hold more than 100000 objects"},
+     "20001 copies would make the tree hold more than 20000 objects"},
     {"InternalLinkEncodingInAList",
      {{"scenes/Main.json", R"({"objects": [{"name": "P", "children": [{"name": "C"}]}, {"name": "Q"},
          {"name": "A", "components": [{"class": "ScnProbe", "items": [{"childrenOf": "P"}, "//0:Q"]}]}]})"}},
@@ -298,9 +298,9 @@ TEST_F(SceneObjectCap, CoversPrefabsPlacingPrefabs) {
   const auto errors = scenes::CheckContent(content.dir);
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors[0].Text(), content.File("prefabs/P5.json") +
-                                  " at /children/9: this object would make the tree hold more than 100000 "
-                                  "objects (prefabs placed and repeats counted)");
-  for (auto& e : errors) EXPECT_NE(e.reason.find("more than 100000 objects"), std::string::npos) << e.Text();
+                                  " at /children/1/prefab: placing \"P4\" would make the tree hold more than "
+                                  "20000 objects (prefabs placed and repeats counted)");
+  for (auto& e : errors) EXPECT_NE(e.reason.find("more than 20000 objects"), std::string::npos) << e.Text();
 
   const auto load = scenes::BuildSceneFile(world, content.dir, content.dir / "scenes/Main.json", "Main");
   EXPECT_FALSE(load.empty());
