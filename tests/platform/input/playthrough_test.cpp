@@ -139,6 +139,27 @@ TEST_F(PlayerTest, WaitsHoldTheTimelineAndLaterEventsKeepTheirSpacing) {
   EXPECT_NEAR(player->TimelineTime(), 9.0 + (720 - 631) / 60.0, 1e-9);
 }
 
+// A paused game (time scale 0) still lets the file act, on real frame time; a required wait
+// that gives up reports the failure, an ordinary one does not.
+TEST_F(PlayerTest, FrozenGameStillPlaysTheFileAndARequiredWaitFails) {
+  Play(R"({"events": [
+    {"at": 0.5, "axis": "Vertical", "value": 1},
+    {"at": 1.0, "waitUntil": {"log": "never said"}, "timeout": 0.25},
+    {"at": 1.0, "waitUntil": {"log": "never said"}, "timeout": 0.25, "required": true}
+  ]})");
+  world.SetTimeScale(0.0f);
+  Frames(40);
+  ASSERT_EQ(trace.size(), 1u);
+  EXPECT_EQ(trace[0].rfind("Vertical=1 @3", 0), 0u) << trace[0];  // about half a real second in
+  EXPECT_EQ(world.timeDouble(), 0.0);
+  world.SetTimeScale(1.0f);
+  RunFor(0.7);  // the first wait gave up 0.6 s on; the second holds until 0.85 s
+  EXPECT_TRUE(Logged("/events/1: waitUntil: gave up"));
+  EXPECT_TRUE(player->Failed().empty());
+  RunFor(0.3);
+  EXPECT_EQ(player->Failed(), "/events/2: the log line \"never said\"");
+}
+
 TEST_F(PlayerTest, WaitForAnObjectToBecomeActive) {
   Object& owner = world.CreateObject("Owner2");
   owner.SetActive(false);
