@@ -10,6 +10,7 @@
 #include <stb/stb_image.h>
 
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -46,6 +47,19 @@ struct Picture {
   }
 };
 
+// The share of the pixels in `outer` but not in `inner` within a few steps of `colour`.
+double ShareNear(const Picture& p, glm::vec4 outer, glm::vec4 inner, glm::ivec3 colour) {
+  int near = 0, all = 0;
+  for (int y = std::max(0, int(outer.y)); y < std::min(p.h, int(outer.y + outer.w)); ++y)
+    for (int x = std::max(0, int(outer.x)); x < std::min(p.w, int(outer.x + outer.z)); ++x) {
+      if (x >= inner.x && x < inner.x + inner.z && y >= inner.y && y < inner.y + inner.w) continue;
+      const glm::ivec3 d = glm::abs(p.At(x, y) - colour);
+      near += d.x <= 8 && d.y <= 8 && d.z <= 8;
+      ++all;
+    }
+  return all ? static_cast<double>(near) / all : 0.0;
+}
+
 // What the check found wrong; empty when the picture passes.
 std::string CheckBriefingShot(const Picture& p, glm::vec4 panel, glm::ivec3 colour) {
   // A blank frame or the please-wait cover has a few dozen colours; the beach has thousands.
@@ -55,17 +69,7 @@ std::string CheckBriefingShot(const Picture& p, glm::vec4 panel, glm::ivec3 colo
   if (colours.size() < 256)
     return "nearly blank: " + std::to_string(colours.size()) + " distinct colours (5 bits a channel)";
   // The panel is all but opaque: its own colour within a few steps, unlike the sand around it.
-  auto share = [&](glm::vec4 outer, glm::vec4 inner) {
-    int near = 0, all = 0;
-    for (int y = std::max(0, int(outer.y)); y < std::min(p.h, int(outer.y + outer.w)); ++y)
-      for (int x = std::max(0, int(outer.x)); x < std::min(p.w, int(outer.x + outer.z)); ++x) {
-        if (x >= inner.x && x < inner.x + inner.z && y >= inner.y && y < inner.y + inner.w) continue;
-        const glm::ivec3 d = glm::abs(p.At(x, y) - colour);
-        near += d.x <= 8 && d.y <= 8 && d.z <= 8;
-        ++all;
-      }
-    return all ? static_cast<double>(near) / all : 0.0;
-  };
+  auto share = [&](glm::vec4 outer, glm::vec4 inner) { return ShareNear(p, outer, inner, colour); };
   const glm::vec4 inside = panel + glm::vec4(8, 8, -16, -16);
   const glm::vec4 ring = panel + glm::vec4(-24, -24, 48, 48), hole = panel + glm::vec4(-8, -8, 16, 16);
   const double in = share(inside, {}), out = share(ring, hole);
@@ -119,16 +123,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The real screenshot, against the layout of the real level 1 at the picture's size.
-class WindowShot : public test::GameTest {};
+class WindowShot : public test::GameTest {
+ protected:
+  // The PNG named by the variable, or nothing (the test is then skipped).
+  std::optional<Picture> Load(const char* variable) {
+    const char* path = std::getenv(variable);
+    if (!path || !*path) return std::nullopt;
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(path, &w, &h, &n, 3);
+    if (!data) {
+      ADD_FAILURE() << path << ": " << stbi_failure_reason();
+      return std::nullopt;
+    }
+    Picture shot{w, h, std::vector<unsigned char>(data, data + static_cast<size_t>(w) * h * 3)};
+    stbi_image_free(data);
+    return shot;
+  }
+};
 
 TEST_F(WindowShot, BriefingPanelWhereTheLayoutPutsIt) {
   const char* path = std::getenv("BW_WINDOW_SHOT");
   if (!path || !*path) GTEST_SKIP() << "no BW_WINDOW_SHOT: scripts/window-check sets it";
-  int w = 0, h = 0, n = 0;
-  unsigned char* data = stbi_load(path, &w, &h, &n, 3);
-  ASSERT_NE(data, nullptr) << path << ": " << stbi_failure_reason();
-  Picture shot{w, h, std::vector<unsigned char>(data, data + static_cast<size_t>(w) * h * 3)};
-  stbi_image_free(data);
+  std::optional<Picture> loaded = Load("BW_WINDOW_SHOT");
+  ASSERT_TRUE(loaded);
+  const Picture& shot = *loaded;
+  const int w = shot.w, h = shot.h;
 
   os::ClearOutcome();
   Prefs()._level = 1;
@@ -148,6 +167,44 @@ TEST_F(WindowShot, BriefingPanelWhereTheLayoutPutsIt) {
       << path << ", briefing panel at x " << rect.x << " y " << rect.y << " (from the bottom), " << rect.z
       << " x " << rect.w;
   os::ClearOutcome();
+}
+
+// The level selection of a first start, seen in a window: level 1's button in its own colour where
+// the layout puts it, level 2's under its lock overlay.
+TEST_F(WindowShot, MenuLevelButtonsWhereTheLayoutPutsThem) {
+  const char* path = std::getenv("BW_MENU_SHOT");
+  if (!path || !*path) GTEST_SKIP() << "no BW_MENU_SHOT: scripts/window-check sets it";
+  std::optional<Picture> loaded = Load("BW_MENU_SHOT");
+  ASSERT_TRUE(loaded);
+  const Picture& shot = *loaded;
+  world.Service<ui::UiSystem>().SetScreenSize(shot.w, shot.h);
+  auto& scenes = world.Service<scenes::SceneService>();
+  ASSERT_TRUE(scenes.LoadContent(std::filesystem::path(BW_SOURCE_DIR) / "content"));
+  scenes.LoadScene("MainMenu");
+  Frames(2);
+  Object* play = world.Find("MainMenu/MenuPanel/btn_Play");
+  ASSERT_NE(play, nullptr);
+  ASSERT_TRUE(world.Service<ui::UiSystem>().Click(*play));
+  Frames(2);
+  for (const char* name : {"Level_1", "Level_2", "Level_7"}) {
+    Object* button = world.Find(std::string("MainMenu/LevelPanel/Grid/") + name);
+    ASSERT_NE(button, nullptr) << name;
+    const glm::vec4 rect = world.Service<ui::UiSystem>().ScreenRect(*button);
+    const glm::ivec3 colour =
+        glm::ivec3(glm::round(glm::vec3(button->GetComponent<ui::Image>()->color) * 255.0f));
+    // A band along the button's edges (inside, clear of its label and marks) and one outside.
+    const glm::vec4 edge = rect + glm::vec4(3, 3, -6, -6), middle = rect + glm::vec4(14, 14, -28, -28);
+    const double inside = ShareNear(shot, edge, middle, colour);
+    const double outside =
+        ShareNear(shot, rect + glm::vec4(-12, -12, 24, 24), rect + glm::vec4(-3, -3, 6, 6), colour);
+    const bool open = std::string(name) == "Level_1";
+    if (open)
+      EXPECT_GT(inside, 0.6) << name << " at x " << rect.x << " y " << rect.y << " (from the bottom), "
+                             << path;
+    else
+      EXPECT_LT(inside, 0.2) << name << " should be under its lock overlay, " << path;
+    EXPECT_LT(outside, 0.2) << name << ": its colour spills around it: the button is elsewhere, " << path;
+  }
 }
 
 }  // namespace
