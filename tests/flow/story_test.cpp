@@ -251,19 +251,22 @@ class HintChain : public test::GameTest {
   std::vector<Object*> hints;
 };
 
-using Handler = void (Tutorial::*)();
-const Handler kSteps[] = {&Tutorial::CharacterMove, &Tutorial::CharacterRotate, &Tutorial::PickUpCar,
-                          &Tutorial::GunAimSet,     &Tutorial::ShootFire,       &Tutorial::PlayerHealth,
-                          &Tutorial::MissionHelp,   &Tutorial::MissionKey,      &Tutorial::Radar};
+// The step handlers in step order, as the on-screen controls would call them.
+using Handler = void (*)(Tutorial&);
+const Handler kSteps[] = {[](Tutorial& t) { t.CharacterMove(); }, [](Tutorial& t) { t.CharacterRotate(); },
+                          [](Tutorial& t) { t.PickUpCar(); },     [](Tutorial& t) { t.GunAimSet(); },
+                          [](Tutorial& t) { t.ShootFire(); },     [](Tutorial& t) { t.PlayerHealth(); },
+                          [](Tutorial& t) { t.MissionHelp(); },   [](Tutorial& t) { t.MissionKey(); },
+                          [](Tutorial& t) { t.Radar(); }};
 
 TEST_F(HintChain, EachHandlerInTurnClosesItsHintAndTheNextShowsOneSecondLater) {
   Build(1, 9);
   EXPECT_EQ(Shown(), 0);
-  (tutorial->*kSteps[3])();  // the control of step 3 while step 0 is shown
+  kSteps[3](*tutorial);  // the control of step 3 while step 0 is shown
   RunFor(1.5);
   EXPECT_EQ(Shown(), 0) << "out of turn: nothing happens";
   for (int k = 0; k < 9; ++k) {
-    (tutorial->*kSteps[k])();
+    kSteps[k](*tutorial);
     EXPECT_EQ(Shown(), -1) << "step " << k;
     EXPECT_EQ(tutorial->count, k + 1);
     RunFor(1.0);
@@ -275,7 +278,7 @@ TEST_F(HintChain, EachHandlerInTurnClosesItsHintAndTheNextShowsOneSecondLater) {
 TEST_F(HintChain, OutsideLevelOneNoHintShows) {
   Build(2, 9);
   EXPECT_EQ(Shown(), -1) << "no first hint that nothing could close";
-  for (Handler h : kSteps) (tutorial->*h)();
+  for (Handler h : kSteps) h(*tutorial);
   RunFor(2.0);
   EXPECT_EQ(Shown(), -1);
   EXPECT_EQ(tutorial->count, 0);
@@ -286,7 +289,7 @@ TEST_F(HintChain, FewerPanelsEndTheChainAtTheLastOne) {
   for (int panels : {0, 1, 4}) {
     Build(1, panels);
     for (int k = 0; k < 9; ++k) {
-      (tutorial->*kSteps[k])();
+      kSteps[k](*tutorial);
       RunFor(1.0);
     }
     EXPECT_EQ(tutorial->count, panels) << panels << " panels: the handlers past the last do nothing";
