@@ -60,8 +60,9 @@ TEST_F(WallTest, ExactPieceCountsFinishTheWallCourseByCourse) {
   int laid = 0;
   for (const Step& s : steps) {
     const std::string name = s.piece->name();
-    Object* course = counter->lines[counter->lineCount].Get();
-    Object* slot = course->GetChild(counter->count);
+    ASSERT_LT(counter->lineCount, static_cast<int>(counter->lines.size())) << name;
+    Object* slot = counter->lines[counter->lineCount]->GetChild(counter->count);
+    ASSERT_NE(slot, nullptr) << name << ": the open course has no free slot";
     DragTo(s.piece->position(), wall);
     ++laid;
     EXPECT_EQ(drag->gObj.Get(), nullptr) << name << ": laying the held piece ends the drag";
