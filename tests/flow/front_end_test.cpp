@@ -1,6 +1,7 @@
 // The front end on the shipped scenes: level locks and completed marks, the carousel, starting a
 // level, the loading screen, the menu's store buttons, the persistent objects and the time keys.
 #include <fstream>
+#include <set>
 
 #include "flow/KeepAcrossScenes.h"
 #include "flow/KeyPressPaused.h"
@@ -183,6 +184,9 @@ TEST_F(FrontEnd, CarouselWithFewerEntriesThanTextsOrBoxesStaysInRange) {
       EXPECT_EQ(panel.texts[0]->activeSelf(), centred == 1);
       EXPECT_EQ(panel.texts[1]->activeSelf(), centred == 2);  // level 3 has no description
     }
+  panel.PlayLeve();  // logs a box's index, starts nothing
+  EXPECT_TRUE(logs.Contains("Content ID"));
+  EXPECT_EQ(world.ActiveScene().name, "Untitled");
 }
 
 TEST_F(FrontEnd, LevelButtonWhoseLockHasNoImageStillLocksAndCheckNamesIt) {
@@ -205,6 +209,8 @@ TEST_F(FrontEnd, LevelButtonWhoseLockHasNoImageStillLocksAndCheckNamesIt) {
   EXPECT_TRUE(panel.levels[0]->interactable);
   EXPECT_FALSE(panel.levels[1]->interactable);
   EXPECT_TRUE(panel.levels[1]->GetObject().GetChild(0)->activeSelf());
+  panel.PlayLeve();  // no list box in this panel: skipped
+  EXPECT_TRUE(logs.Contains("LevelSelection: PlayLeve: no list box in the scene"));
 }
 
 class LoadingScreen : public FrontEnd {
@@ -226,14 +232,19 @@ class LoadingScreen : public FrontEnd {
     ASSERT_TRUE(Scenes().LoadContent(dir));
   }
   float Fill() { return world.Find("Screen/Fill")->GetComponent<ui::Image>()->fillAmount(); }
+  // A facade kept across loads, as the real one will be, then the loading screen.
+  QuilloSdk& StartWithFacade() {
+    Object& kept = world.CreateObject("Ads");
+    auto& sdk = kept.AddComponent<QuilloSdk>();
+    world.DontDestroyOnLoad(&kept);
+    Scenes().LoadScene("LoadingScene");
+    return sdk;
+  }
 };
 
 TEST_F(LoadingScreen, FillsOverFourSecondsThenActivatesGamePlayAndHidesTheAd) {
   Content(true);
-  Object& kept = world.CreateObject("Ads");
-  auto& sdk = kept.AddComponent<QuilloSdk>();
-  world.DontDestroyOnLoad(&kept);
-  Scenes().LoadScene("LoadingScene");
+  QuilloSdk& sdk = StartWithFacade();
   Frames(1);
   const double start = world.timeDouble();
   Frames(1);  // the screen starts: the load is requested, the ad shown
@@ -263,10 +274,7 @@ TEST_F(LoadingScreen, WithoutAFacadeTheAdIsSkippedAndGamePlayStillActivates) {
 
 TEST_F(LoadingScreen, ALoadThatNeverGetsReadyGivesUpAfterThirtySeconds) {
   Content(false);
-  Object& kept = world.CreateObject("Ads");
-  auto& sdk = kept.AddComponent<QuilloSdk>();
-  world.DontDestroyOnLoad(&kept);
-  Scenes().LoadScene("LoadingScene");
+  QuilloSdk& sdk = StartWithFacade();
   RunFor(29.0);
   EXPECT_EQ(SceneName(), "LoadingScene");
   EXPECT_EQ(sdk.hidden, 0);
@@ -324,6 +332,14 @@ TEST_F(FrontEnd, OnlyTheFirstPersistentObjectOfEachKindSurvivesSceneLoads) {
   RunFor(3.1);                                         // the splash moves on to the menu
   EXPECT_EQ(SceneName(), "MainMenu");
   EXPECT_EQ(world.Find("StayAwake"), awake);
+  // Nothing else of the splash came along.
+  std::set<std::string> kept;
+  const auto& roots = world.ActiveScene().roots;
+  world.VisitAll([&](Object& o) {
+    if (!o.parent() && std::find(roots.begin(), roots.end(), &o) == roots.end()) kept.insert(o.name());
+    return true;
+  });
+  EXPECT_EQ(kept, (std::set<std::string>{"DevKeys", "StayAwake"}));
 }
 
 TEST_F(FrontEnd, TimeKeysActOnlyInDevelopmentBuilds) {
