@@ -44,6 +44,13 @@ void ListBox::Start() {
   _contentID = length > 0 ? ((offset % length) + length) % length : 0;
   if (ui::Text* label = content.Get())
     if (const ListBank* bank = ListBank::Instance.Get()) label->text = bank->getListContent(_contentID);
+  // The panel starts before the carousel has placed its boxes: the boxes bring it up to date.
+  if (LevelSelection* panel = Panel()) panel->ShowCentredLevel();
+}
+
+LevelSelection* ListBox::Panel() const {
+  if (LevelSelection* panel = levelSelection.Get()) return panel;
+  return GetWorld().FindObjectOfType<LevelSelection>();
 }
 
 void ListBox::updateToNextContent() {
@@ -66,9 +73,7 @@ void ListBox::Take(int contentId) {
   // Wraps by the bank's real length, whatever number of boxes or entries the scene has.
   _contentID = ((contentId % length) + length) % length;
   if (ui::Text* label = content.Get()) label->text = bank->getListContent(_contentID);
-  LevelSelection* panel = levelSelection.Get();
-  if (!panel) panel = GetWorld().FindObjectOfType<LevelSelection>();
-  if (panel) panel->ShowCentredLevel();
+  if (LevelSelection* panel = Panel()) panel->ShowCentredLevel();
   log::Line("Content Id: " + text::Str(_contentID));
 }
 

@@ -29,6 +29,7 @@ class ListBox : public Component {
  private:
   void Take(int contentId);
   ListBox* Neighbour(bool last) const;
+  LevelSelection* Panel() const;
 };
 
 }  // namespace bw::game

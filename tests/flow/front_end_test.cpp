@@ -154,7 +154,7 @@ TEST_F(FrontEnd, CarouselWithFewerEntriesThanTextsOrBoxesStaysInRange) {
   // Three entries, two descriptions, five boxes: every step wraps by the bank's own length.
   Object& bankObject = world.CreateObject("Bank");
   auto& bank = bankObject.AddComponent<ListBank>();
-  bank.contents = {1, 2, 3};
+  bank.contents = {3, 1, 2};  // the carousel opens on level 3, locked on a fresh profile
   Object& panelObject = world.CreateObject("Panel");
   auto& panel = panelObject.AddComponent<LevelSelection>();
   for (int i = 0; i < 2; ++i) panel.texts.emplace_back(&world.CreateObject("Text", &panelObject));
@@ -162,6 +162,9 @@ TEST_F(FrontEnd, CarouselWithFewerEntriesThanTextsOrBoxesStaysInRange) {
   auto& list = listObject.AddComponent<ui::CircularList>();
   list.entryCount = 3;
   panel.carousel = &list;
+  Object& play = world.CreateObject("Play", &panelObject);
+  play.AddComponent<ui::Image>();
+  panel.btnPlay = &play.AddComponent<ui::Button>();
   for (int k = 0; k < 5; ++k) {
     Object& box = world.CreateObject("Box", &listObject);
     auto& ring = box.AddComponent<ui::CircularListBox>();
@@ -171,6 +174,8 @@ TEST_F(FrontEnd, CarouselWithFewerEntriesThanTextsOrBoxesStaysInRange) {
     ring.onLastContent.push_back(*HandlerBinding::Make(box, "ListBox", "updateToLastContent"));
   }
   Frames(2);
+  EXPECT_EQ(panel.CentredLevel(), 3);
+  EXPECT_FALSE(panel.btnPlay->interactable);  // the lock holds from the start, before any step
   for (int direction : {+1, -1})
     for (int i = 0; i < 7; ++i) {
       Step(direction);
@@ -178,11 +183,12 @@ TEST_F(FrontEnd, CarouselWithFewerEntriesThanTextsOrBoxesStaysInRange) {
         const auto* lb = box->GetComponent<ListBox>();
         EXPECT_GE(lb->_contentID, 0);
         EXPECT_LT(lb->_contentID, 3);
-        EXPECT_EQ(lb->content->text, std::to_string(lb->_contentID + 1));
+        EXPECT_EQ(lb->content->text, bank.getListContent(lb->_contentID));
       }
       const int centred = panel.CentredLevel();
-      EXPECT_EQ(panel.texts[0]->activeSelf(), centred == 1);
-      EXPECT_EQ(panel.texts[1]->activeSelf(), centred == 2);  // level 3 has no description
+      EXPECT_EQ(panel.btnPlay->interactable, centred == 1);
+      EXPECT_EQ(panel.texts[0]->activeSelf(), centred == 3);  // descriptions go by entry
+      EXPECT_EQ(panel.texts[1]->activeSelf(), centred == 1);  // entry 2 (level 2) has none
     }
   panel.PlayLeve();  // logs a box's index, starts nothing
   EXPECT_TRUE(logs.Contains("Content ID"));
