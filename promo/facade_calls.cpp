@@ -23,8 +23,10 @@ bool Call(const World& world, std::string_view className, std::string_view handl
   Component* c = Find(world, className);
   const reflect::HandlerInfo* h = c ? c->GetClass().FindHandler(handler) : nullptr;
   if (!h) {
-    log::Line(std::string(caller) + ": no " + std::string(className) + " in the scene; " +
-              std::string(handler) + " skipped");
+    const std::string cls(className), name(handler);
+    log::Line(std::string(caller) + ": " +
+              (c ? cls + " has no handler " + name + "; skipped"
+                 : "no " + cls + " in the scene; " + name + " skipped"));
     return false;
   }
   World::Guard(*c, std::string(handler).c_str(), [&] { h->call(*c); });

@@ -17,8 +17,9 @@ namespace bw::game::facade {
 Component* Find(const World& world, std::string_view className);
 
 /// Calls the parameterless handler `handler` of the first `className` in the scenes. Without
-/// one, or without that handler, logs "<caller>: no <className> in the scene; <handler>
-/// skipped" and returns false.
+/// one logs "<caller>: no <className> in the scene; <handler> skipped" (or, when the class
+/// lacks the handler, "<caller>: <className> has no handler <handler>; skipped") and returns
+/// false.
 bool Call(const World& world, std::string_view className, std::string_view handler, std::string_view caller);
 
 /// The facade's native advertisement (the loading screen's).
