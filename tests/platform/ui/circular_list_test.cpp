@@ -10,10 +10,15 @@ class CarouselMenu : public Component {
   BW_CLASS(CarouselMenu)
  public:
   int centred = 0;
+  std::vector<char> steps;  // '+' a box took the next content, '-' the previous
   void Centred() { ++centred; }
+  void Next() { steps.push_back('+'); }
+  void Last() { steps.push_back('-'); }
 };
 void CarouselMenu::Describe(reflect::ClassBuilder<CarouselMenu>& c) {
-  c.Handler("Centred", &CarouselMenu::Centred);
+  c.Handler("Centred", &CarouselMenu::Centred)
+      .Handler("Next", &CarouselMenu::Next)
+      .Handler("Last", &CarouselMenu::Last);
 }
 BW_REGISTER(CarouselMenu)
 
@@ -66,6 +71,28 @@ TEST_F(Carousel, ABoxLeavingOneEndMovesToTheOtherAndAsksForItsContent) {
   EXPECT_EQ(Entries(), (std::vector<int>{7, 8, 9, 0, 1}));
   EXPECT_EQ(shown, (std::vector<std::string>{"Box0=3", "Box0=8", "Box4=7"}));
   EXPECT_EQ(list.Boxes()[0]->next.Get(), list.Boxes()[1]);
+}
+
+// A wrapped box tells which way the list stepped; the arrow handlers slide one box each way.
+TEST_F(Carousel, WrappedBoxesSayTheDirectionAndArrowsSlideOneBox) {
+  auto& menu = world.CreateObject("Menu").AddComponent<CarouselMenu>();
+  for (auto* b : list.Boxes()) {
+    b->onNextContent = {*HandlerBinding::Make(menu.GetObject(), "CarouselMenu", "Next")};
+    b->onLastContent = {*HandlerBinding::Make(menu.GetObject(), "CarouselMenu", "Last")};
+  }
+  list.Scroll(-60);
+  list.Scroll(160);
+  EXPECT_EQ(menu.steps, (std::vector<char>{'+', '-', '-'}));
+  list.Scroll(-100);  // back to the start
+  menu.steps.clear();
+  list.SlideForward();
+  RunFor(0.5);
+  EXPECT_EQ(list.CenterEntry(), 1);
+  list.SlideBack();
+  list.SlideBack();
+  RunFor(0.5);
+  EXPECT_EQ(list.CenterEntry(), 9);
+  EXPECT_EQ(menu.steps, (std::vector<char>{'+', '-', '-'}));
 }
 
 TEST_F(Carousel, DraggingSlidesAndLettingGoSnapsTheNearestBoxToTheCentre) {
