@@ -207,7 +207,8 @@ int RunHeadless(Settings s, const PlayOptions& p) {
         failedScene = session.world().Scenes().empty() ? "?" : session.world().Scenes().back()->name;
         return true;
       }
-      if (!outcomeSeen) {
+      // A level run names the level its outcome came from; a full game the level last in play.
+      if (!outcomeSeen || plan.fullGame) {
         if (auto* lm = session.world().FindObjectOfType<game::LevelManager>(); lm && lm->curLevel > 0)
           played = lm->curLevel;
         outcomeSeen = os::Outcome().has_value();
