@@ -31,6 +31,8 @@ cases=(
   "input seconds huge|--input $work/endless.json|endless.json: /seconds: number out of range: 1e+308 (more than 0 to 86400)"
   "input is a folder|--input $work/folder.json|folder.json: is a folder, not an input file"
   "scene cannot be built|--level 1 --seconds 5 --content $work/spoilt|the scene \"GamePlay\" cannot be built"
+  "full game with a level|--full-game --level 2|--full-game starts at the first scene"
+  "running without a full game|--level 1 --expect running|--expect running goes with --full-game"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name args expected <<<"$entry"
@@ -65,6 +67,17 @@ out=$("$bin" play --headless --level 2 --seconds 1 --data-dir "$(mktemp -d -p "$
 if ! grep -q '^outcome: running level=2 game_time=' <<<"$out"; then
   echo "FAIL level as asked: outcome line:"
   tail -n 2 <<<"$out"
+  failures=$((failures + 1))
+fi
+
+# A full game whose required wait gives up ends at once: outcome "stuck", exit 3, the wait named.
+echo '{"fullGame": true, "events": [{"at": 0.5, "waitUntil": {"active": "MainMenu/MenuPanel/btn_Play"}, "timeout": 2, "required": true}]}' >"$work/stuck.json"
+out=$(timeout 60 "$bin" play --headless --input "$work/stuck.json" --data-dir "$(mktemp -d -p "$work")" 2>&1)
+rc=$?
+if [ "$rc" -ne 3 ] || ! grep -q '^outcome: stuck level=1 game_time=2.5' <<<"$out" ||
+  ! grep -qF 'required wait gave up at /events/0: "MainMenu/MenuPanel/btn_Play" to be active' <<<"$out"; then
+  echo "FAIL stuck full game: exit $rc:"
+  tail -n 3 <<<"$out"
   failures=$((failures + 1))
 fi
 
