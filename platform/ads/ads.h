@@ -187,9 +187,15 @@ class AdsService {
 
 // ---- ad objects ------------------------------------------------------------------------------
 
-/// What every ad object shares: its ad unit, its load state, its test-ad drawing.
+/// What every ad object shares: its ad unit, its load state, its events, its test-ad drawing.
 class AdObject {
  public:
+  Event<EventArgs> OnAdLoaded;
+  Event<AdFailedToLoadEventArgs> OnAdFailedToLoad;
+  Event<EventArgs> OnAdOpening;
+  Event<EventArgs> OnAdClosed;
+  Event<EventArgs> OnAdLeavingApplication;
+
   AdObject(const AdObject&) = delete;
   AdObject& operator=(const AdObject&) = delete;
   virtual ~AdObject();
@@ -232,12 +238,6 @@ class AdObject {
 /// A banner or native express view: shown on load, then shown and hidden on request.
 class AdView : public AdObject {
  public:
-  Event<EventArgs> OnAdLoaded;
-  Event<AdFailedToLoadEventArgs> OnAdFailedToLoad;
-  Event<EventArgs> OnAdOpening;
-  Event<EventArgs> OnAdClosed;
-  Event<EventArgs> OnAdLeavingApplication;
-
   void LoadAd(const AdRequest& request);
   void Show();
   void Hide();
@@ -269,54 +269,48 @@ class NativeExpressAdView final : public AdView {
       : AdView(Format::Native, std::move(adUnitId), size, position) {}
 };
 
-/// A full-screen ad shown once. Closing it (a tap on the test ad) raises OnAdClosed.
-class InterstitialAd final : public AdObject {
+/// A full-screen ad, shown once per load; a tap on the drawn test ad closes it.
+class FullScreenAd : public AdObject {
  public:
-  explicit InterstitialAd(std::string adUnitId);
-  Event<EventArgs> OnAdLoaded;
-  Event<AdFailedToLoadEventArgs> OnAdFailedToLoad;
-  Event<EventArgs> OnAdOpening;
-  Event<EventArgs> OnAdClosed;
-  Event<EventArgs> OnAdLeavingApplication;
-
-  void LoadAd(const AdRequest& request);
-  /// Shows a loaded ad; does nothing otherwise. A shown ad is used up.
-  void Show();
+  bool IsShowing() const { return visible_; }
   /// The player closes the shown test ad.
   void Close();
-  bool IsShowing() const { return visible_; }
-  void Tapped() override;
+  void Tapped() override { Close(); }
 
- private:
+ protected:
+  using AdObject::AdObject;
+  /// Shows a loaded ad (opening) and uses it up; false when none is loaded.
+  bool StartShow();
+  /// Raised between hiding and the closed event (the video's reward).
+  virtual void BeforeClosed() {}
   void LoadEnded(bool ok, const std::string& message) override;
   void Layout(Object& element) override;
 };
 
-/// The SDK's single shared rewarded-video object (one per World).
-class RewardBasedVideoAd final : public AdObject {
+class InterstitialAd final : public FullScreenAd {
+ public:
+  explicit InterstitialAd(std::string adUnitId) : FullScreenAd(Format::Interstitial, std::move(adUnitId)) {}
+  void LoadAd(const AdRequest& request);
+  /// Shows a loaded ad; does nothing otherwise.
+  void Show() { StartShow(); }
+};
+
+/// The SDK's single shared rewarded-video object (one per World). Closing a watched video
+/// raises rewarded (10 "coins"), then closed.
+class RewardBasedVideoAd final : public FullScreenAd {
  public:
   static RewardBasedVideoAd& Instance();
-  explicit RewardBasedVideoAd(AdsService& service);
-  Event<EventArgs> OnAdLoaded;
-  Event<AdFailedToLoadEventArgs> OnAdFailedToLoad;
-  Event<EventArgs> OnAdOpening;
+  explicit RewardBasedVideoAd(AdsService& service) : FullScreenAd(service, Format::RewardedVideo, "") {}
   Event<EventArgs> OnAdStarted;
   Event<Reward> OnAdRewarded;
-  Event<EventArgs> OnAdClosed;
-  Event<EventArgs> OnAdLeavingApplication;
 
   /// Loads a new video for `adUnitId`; a video still loading is given up.
   void LoadAd(const AdRequest& request, const std::string& adUnitId);
   /// Shows a loaded video (opening, started); does nothing otherwise.
   void Show();
-  /// The player watches to the end and closes: rewarded (10 "coins"), then closed.
-  void Close();
-  bool IsShowing() const { return visible_; }
-  void Tapped() override;
 
  private:
-  void LoadEnded(bool ok, const std::string& message) override;
-  void Layout(Object& element) override;
+  void BeforeClosed() override { OnAdRewarded.Raise(Self(), {"coins", 10}); }
 };
 
 }  // namespace bw::ads

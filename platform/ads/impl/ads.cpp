@@ -231,13 +231,6 @@ glm::vec2 Anchor(AdPosition p) {
   }
   return {0.5f, 0.5f};
 }
-
-void FullScreen(Object& e) {
-  auto* r = e.GetComponent<ui::RectLayout>();
-  r->anchorMin = {0, 0};
-  r->anchorMax = {1, 1};
-  r->sizeDelta = {0, 0};
-}
 }  // namespace
 
 // ---- views -----------------------------------------------------------------------------------
@@ -287,80 +280,55 @@ void AdView::Layout(Object& e) {
   }
 }
 
-// ---- interstitial ----------------------------------------------------------------------------
+// ---- full-screen ads ------------------------------------------------------------------------
 
-InterstitialAd::InterstitialAd(std::string adUnitId) : AdObject(Format::Interstitial, std::move(adUnitId)) {}
+void FullScreenAd::LoadEnded(bool ok, const std::string& message) {
+  loading_ = false;
+  loaded_ = ok;
+  if (ok)
+    OnAdLoaded.Raise(Self(), {});
+  else
+    OnAdFailedToLoad.Raise(Self(), {message});
+}
+
+bool FullScreenAd::StartShow() {
+  if (!loaded_ || visible_) return false;
+  loaded_ = false;
+  SetVisible(true);
+  OnAdOpening.Raise(Self(), {});
+  return true;
+}
+
+void FullScreenAd::Close() {
+  if (!visible_) return;
+  SetVisible(false);
+  BeforeClosed();
+  OnAdClosed.Raise(Self(), {});
+}
+
+void FullScreenAd::Layout(Object& e) {
+  auto* r = e.GetComponent<ui::RectLayout>();
+  r->anchorMin = {0, 0};
+  r->anchorMax = {1, 1};
+  r->sizeDelta = {0, 0};
+}
 
 void InterstitialAd::LoadAd(const AdRequest&) {
   loaded_ = false;
   StartLoad(adUnitId());
 }
 
-void InterstitialAd::LoadEnded(bool ok, const std::string& message) {
-  loading_ = false;
-  loaded_ = ok;
-  if (ok)
-    OnAdLoaded.Raise(Self(), {});
-  else
-    OnAdFailedToLoad.Raise(Self(), {message});
-}
-
-void InterstitialAd::Show() {
-  if (!loaded_ || visible_) return;
-  loaded_ = false;  // an interstitial is shown once
-  SetVisible(true);
-  OnAdOpening.Raise(Self(), {});
-}
-
-void InterstitialAd::Close() {
-  if (!visible_) return;
-  SetVisible(false);
-  OnAdClosed.Raise(Self(), {});
-}
-
-void InterstitialAd::Tapped() { Close(); }
-
-void InterstitialAd::Layout(Object& e) { FullScreen(e); }
-
-// ---- rewarded video --------------------------------------------------------------------------
-
 RewardBasedVideoAd& RewardBasedVideoAd::Instance() {
   return AdsService::Of(World::Current()).RewardBasedVideo();
 }
-
-RewardBasedVideoAd::RewardBasedVideoAd(AdsService& service) : AdObject(service, Format::RewardedVideo, "") {}
 
 void RewardBasedVideoAd::LoadAd(const AdRequest&, const std::string& adUnitId) {
   loaded_ = false;
   StartLoad(adUnitId);
 }
 
-void RewardBasedVideoAd::LoadEnded(bool ok, const std::string& message) {
-  loading_ = false;
-  loaded_ = ok;
-  if (ok)
-    OnAdLoaded.Raise(Self(), {});
-  else
-    OnAdFailedToLoad.Raise(Self(), {message});
-}
-
 void RewardBasedVideoAd::Show() {
-  if (!loaded_ || visible_) return;
-  loaded_ = false;
-  SetVisible(true);
-  OnAdOpening.Raise(Self(), {});
-  OnAdStarted.Raise(Self(), {});
+  if (StartShow()) OnAdStarted.Raise(Self(), {});
 }
-
-void RewardBasedVideoAd::Close() {
-  if (!visible_) return;
-  SetVisible(false);
-  OnAdRewarded.Raise(Self(), {"coins", 10});
-  OnAdClosed.Raise(Self(), {});
-}
-
-void RewardBasedVideoAd::Tapped() { Close(); }
-
-void RewardBasedVideoAd::Layout(Object& e) { FullScreen(e); }
 
 }  // namespace bw::ads
