@@ -9,6 +9,7 @@
 //
 // Shared materials and textures live in per-World libraries (World services) and are
 // named; scene files link them by name.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -36,10 +37,12 @@ namespace bw::render {
 /// or decoded by the GL renderer; the model knows the name, the source and the size.
 class Texture final : public Identity {
  public:
-  enum class Source { Procedural, File };
+  enum class Source { Procedural, File, Pixels };
   std::string name;
   Source source = Source::Procedural;
   std::filesystem::path file;  ///< the PNG for Source::File
+  /// RGBA8 rows, top row first, width × height × 4 bytes, for Source::Pixels (a downloaded picture).
+  std::shared_ptr<const std::vector<uint8_t>> pixels;
   int width = 256, height = 256;
   /// Bumped whenever the texture's content changes, so renderers upload it again.
   int version = 0;
@@ -77,6 +80,9 @@ class TextureLibrary {
   /// A texture by name: a known one, a procedural name, or a PNG in the texture folder.
   /// Null with the reason in `error` when the name is none of these or the PNG is unreadable.
   Texture* Find(std::string_view name, std::string* error = nullptr);
+  /// Defines (or replaces, bumping its version) a texture from pixels: RGBA8 rows, top row
+  /// first. Null when the size does not match the pixels.
+  Texture* DefinePixels(std::string_view name, int width, int height, std::vector<uint8_t> rgba);
 
  private:
   std::filesystem::path dir_;

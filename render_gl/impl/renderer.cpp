@@ -265,13 +265,25 @@ bool Renderer::Init(std::string& error) {
 GLuint Renderer::TextureFor(const render::Texture* texture, const std::string& name) {
   if (name.empty()) return whiteTexture_;
   const bool file = texture && texture->source == render::Texture::Source::File;
-  const std::string key = file ? "file:" + texture->file.string() : "proc:" + name;
+  const bool pixels = texture && texture->source == render::Texture::Source::Pixels && texture->pixels;
+  const std::string key = file     ? "file:" + texture->file.string()
+                          : pixels ? "pixels:" + name
+                                   : "proc:" + name;
   const int version = texture ? texture->version : 0;
   GpuTexture& t = textures_[key];
   if (t.id && t.version == version) return t.id;
   Image image;
   std::string error;
-  if (file) {
+  if (pixels) {
+    // Pictures come top row first; GL textures start at the bottom row.
+    image.width = texture->width;
+    image.height = texture->height;
+    const size_t row = static_cast<size_t>(image.width) * 4;
+    image.rgba.resize(row * static_cast<size_t>(image.height));
+    for (int y = 0; y < image.height; ++y)
+      std::copy_n(texture->pixels->data() + row * static_cast<size_t>(image.height - 1 - y), row,
+                  image.rgba.data() + row * static_cast<size_t>(y));
+  } else if (file) {
     if (!LoadPng(texture->file.string(), image, error)) {
       log::Line("render: texture \"" + name + "\": " + error);
       image = MakeProceduralTexture("");  // the stand-out checker
@@ -316,7 +328,7 @@ void Renderer::UpdateShadowMap(const render::RenderScene& scene, const glm::mat4
   }
   if (h == 0) h = 1;
   ++shadowAge_;
-  if (h == shadowSignature_) return;  // nothing moved
+  if (h == shadowSignature_) return;                                             // nothing moved
   if (shadowSignature_ != 0 && !still_ && shadowAge_ < shadowInterval_) return;  // drawn a frame ago
   DrawShadowMap(scene, lightViewProj);
   shadowSignature_ = h;

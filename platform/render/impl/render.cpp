@@ -63,6 +63,27 @@ bool ReadPngSize(const std::filesystem::path& file, int& w, int& h, std::string&
 TextureLibrary::TextureLibrary(World&) {}
 TextureLibrary& TextureLibrary::Of(World& world) { return world.Service<TextureLibrary>(); }
 
+Texture* TextureLibrary::DefinePixels(std::string_view name, int width, int height,
+                                      std::vector<uint8_t> rgba) {
+  if (width <= 0 || height <= 0 ||
+      rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+    return nullptr;
+  auto it = textures_.find(name);
+  if (it == textures_.end()) {
+    auto t = std::make_unique<Texture>();
+    t->name = std::string(name);
+    it = textures_.emplace(t->name, std::move(t)).first;
+  }
+  Texture& t = *it->second;
+  t.source = Texture::Source::Pixels;
+  t.file.clear();
+  t.width = width;
+  t.height = height;
+  t.pixels = std::make_shared<const std::vector<uint8_t>>(std::move(rgba));
+  ++t.version;
+  return &t;
+}
+
 Texture* TextureLibrary::Find(std::string_view name, std::string* error) {
   if (auto it = textures_.find(name); it != textures_.end()) return it->second.get();
   auto t = std::make_unique<Texture>();
