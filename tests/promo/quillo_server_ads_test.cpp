@@ -129,11 +129,11 @@ TEST_F(QuilloServerAdsTest, OneReaderPerRunAndOneDocumentPathOnEveryPlatform) {
   os::SetPlatform("LinuxPlayer");
   server.Serve("quillostudioads/qs_ios_ads_settings.xml", "<games/>");
   auto& first = Run(server.base() + "/doc");
-  auto& second = world.CreateObject("Later scene copy").AddComponent<QuilloServerAds>();
+  Ref<QuilloServerAds> second = &world.CreateObject("Later scene copy").AddComponent<QuilloServerAds>();
   Frames(3);
   EXPECT_EQ(QuilloServerAds::Instance(), &first);
   EXPECT_EQ(first.GetObject().parent(), nullptr);
-  EXPECT_FALSE(second.finished());
+  EXPECT_EQ(second.Get(), nullptr) << "a later copy destroys itself";
   EXPECT_EQ(server.Hits("quillostudioads/qs_ios_ads_settings.xml"), 1);
 }
 
