@@ -149,4 +149,12 @@ RotationResult ReadPromotionList(std::string_view body, std::string_view appId, 
   return {RotationEnd::Read, {}};
 }
 
+net::DownloadPtr DownloadThumb(std::string_view thumbURL, std::string_view listUrl, std::string_view prefix) {
+  // A relative address names a picture beside the list (the shipped lists do this).
+  const std::string address = net::ResolveAddress(listUrl, thumbURL).value_or(std::string(thumbURL));
+  net::DownloadPtr d = net::DownloadPicture(address);
+  if (d->refused()) log::Line(std::string(prefix) + d->error());
+  return d;
+}
+
 }  // namespace bw::game::promo

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/net/net.h"
+
 namespace bw::game::promo {
 
 // The three documents on the maker's server, the same on every platform.
@@ -83,5 +85,10 @@ struct RotationResult {
 RotationResult ReadPromotionList(std::string_view body, std::string_view appId, Rotation& r,
                                  std::string_view selfLine, std::string_view gaveUpLine,
                                  const std::function<void()>& onPick);
+
+/// Starts the picture download of an entry's `thumbURL`, read against the address of the list
+/// it came from (`listUrl`). An address the download refuses (not http, https or a file inside
+/// the content folder) writes one line, `prefix` + the refusal, and gives the refused download.
+net::DownloadPtr DownloadThumb(std::string_view thumbURL, std::string_view listUrl, std::string_view prefix);
 
 }  // namespace bw::game::promo

@@ -149,3 +149,38 @@ TEST_F(QuilloServerAdsTest, ShippedDocumentsReadOfflineThroughFileAddresses) {
 
 }  // namespace
 }  // namespace bw::game
+
+namespace bw::game {
+namespace {
+
+// A promotion picture is fetched only through the capped picture download; anything else is
+// one refusal line.
+TEST_F(QuilloServerAdsTest, PromotionPicturesOnlyThroughTheCappedDownload) {
+  const std::string content = std::string(BW_SOURCE_DIR) + "/content";
+  net::NetService::Of(world).SetFileRoot(content);
+  const std::string list = "file://" + content + "/promo/quillostudioads/qs_android_interstitial.xml";
+  for (const std::string thumb :
+       {"javascript:alert(1)", "file:///etc/passwd", "../../../../etc/passwd", "ftp://h/p.png"}) {
+    logs.Clear();
+    auto d = promo::DownloadThumb(thumb, list, "Quillo Interstitial ERROR: ");
+    EXPECT_TRUE(d->refused()) << thumb;
+    ASSERT_EQ(logs.Lines().size(), 1u) << thumb;
+    EXPECT_EQ(logs.Lines()[0].rfind("Quillo Interstitial ERROR: ", 0), 0u);
+  }
+  logs.Clear();
+  auto shipped = promo::DownloadThumb("../pictures/harbour.png", list, "Quillo Interstitial ERROR: ");
+  Frames(1);
+  ASSERT_TRUE(shipped->isDone());
+  ASSERT_NE(shipped->picture(), nullptr) << shipped->error();
+  EXPECT_EQ(shipped->progress(), 1.0f);
+  EXPECT_TRUE(logs.Lines().empty());
+  server.Serve("big.png", std::string(5 * 1024 * 1024, 'x'), "image/png");
+  auto big = promo::DownloadThumb(server.base() + "/doc/big.png", list, "Quillo Interstitial ERROR: ");
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!big->isDone() && std::chrono::steady_clock::now() < guard) Frames(1);
+  EXPECT_NE(big->error().find("body larger than 4 MiB"), std::string::npos) << big->error();
+  EXPECT_EQ(big->picture(), nullptr);
+}
+
+}  // namespace
+}  // namespace bw::game
