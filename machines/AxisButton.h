@@ -19,6 +19,9 @@ class AxisButton : public Component, public ui::PointerHandler<AxisButton> {
 
   /// Held by a pointer now.
   bool held() const { return held_; }
+  /// Lit as pressed: held by a pointer (the UI lights that) or its axis held this way by any
+  /// other writer, a key or an input file.
+  bool lit() const { return lit_; }
 
   void OnPointerDown(const ui::PointerEventData&) override;
   void OnPointerUp(const ui::PointerEventData&) override;
@@ -28,7 +31,10 @@ class AxisButton : public Component, public ui::PointerHandler<AxisButton> {
 
  private:
   void Let();
+  void Light(bool on);
   bool held_ = false;
+  bool lit_ = false;
+  glm::vec4 restColor_{1.0f};
 };
 
 }  // namespace bw::game

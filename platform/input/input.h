@@ -90,8 +90,17 @@ enum class Key : uint8_t {
   X,
   Y,
   Z,
+  Tab,
+  LeftShift,
+  RightShift,
   Count  ///< not a key: the number of enumerators
 };
+
+/// Takes the current press of a held key for the UI (focus moves, a focused button's press,
+/// Back): until the key is released and pressed again, GetKey, GetKeyDown and GetKeyUp read
+/// false for it and the keyboard mapping ignores it, so the same press never also drives a
+/// machine or reaches a script.
+void ConsumeKey(Key key);
 
 /// The key's name ("Space", "Alpha7"); "None" for Key::None.
 std::string_view KeyName(Key key);
@@ -200,6 +209,13 @@ class InputService {
   int AddSource(Source source);
   void RemoveSource(int id);
 
+  /// Called at the start of every frame right after keys, buttons and touches are latched and
+  /// before the keyboard mapping writes the axes: a listener may read this frame's key
+  /// transitions and ConsumeKey the ones it acts on. Listeners run in the order they were added.
+  using LatchListener = std::function<void()>;
+  int AddLatchListener(LatchListener listener);
+  void RemoveLatchListener(int id);
+
   /// Frame time the world is stepped with, used to foresee the coming frame's game time.
   /// Default 1/60 s (headless); the window sets the measured time before each step.
   void SetFrameDelta(double seconds) { frameDelta_ = seconds; }
@@ -213,6 +229,7 @@ class InputService {
   double frameDelta_ = 1.0 / 60.0;
   int nextSource_ = 1;
   std::vector<std::pair<int, Source>> sources_;
+  std::vector<std::pair<int, LatchListener>> latchListeners_;
 };
 
 }  // namespace bw::input

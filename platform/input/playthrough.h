@@ -164,6 +164,13 @@ std::optional<glm::vec2> ProjectToScreen(const Object& camera, float fovDeg, flo
 /// world positions projected through the active camera.
 UiBridge ConnectUi(World& world, glm::ivec2 screenSize);
 
+/// Keys for the UI, whatever sends them (the window, an input file): Tab / Shift+Tab move the
+/// focus along the reading order; while a panel waits for the player (a default button is on
+/// screen) the arrows move it that way and Space presses it; Return presses the focused or
+/// default button; Escape presses the topmost cancel button. A key the UI acts on is taken from
+/// the game for that press. ConnectUi connects it.
+void ConnectKeyboardNavigation(World& world);
+
 // ---- helper kinds added by other modules ------------------------------------------------------
 
 /// What a running helper is given at the start of each frame.

@@ -58,6 +58,12 @@ struct DrawItem {
 /// The part of `rect` a horizontally or vertically filled image shows (the whole rect otherwise).
 glm::vec4 LinearFillRect(const DrawItem& item);
 
+/// The look of a held control: its colour brightened towards white.
+glm::vec4 PressedColor(glm::vec4 color);
+
+/// Where a focus move goes: to the nearest button that way, or along the reading order.
+enum class FocusMove { Up, Down, Left, Right, Next, Previous };
+
 /// The UI of one World. Create it with world.Service<UiSystem>() (a Canvas does on awake).
 class UiSystem {
  public:
@@ -89,6 +95,27 @@ class UiSystem {
   /// True while `pointer` is pressed (as applied by the last UI events phase).
   bool IsPressed(int pointer) const;
 
+  // ---- keyboard and pad focus --------------------------------------------------------------
+  // The focus moves among the buttons a click would reach now (active, interactable, with a
+  // binding or listener, not covered at their centre), so it never lands behind a panel.
+
+  /// Those buttons, in reading order: top to bottom, then left to right within a row.
+  std::vector<Button*> FocusableButtons();
+  /// Moves the focus (the first move shows it, on the default button or the first one). False
+  /// when no button can take it.
+  bool MoveFocus(FocusMove move);
+  /// Clicks the focused button, or the default one when nothing reachable has the focus. False
+  /// when there is neither.
+  bool SubmitFocus();
+  /// Clicks the topmost reachable button marked `isCancel`. False when there is none.
+  bool Cancel();
+  /// A reachable button marked `isDefault` is on screen: a panel is waiting for the player.
+  bool HasModalFocus();
+  /// The focused button's object while it can still take the focus; null otherwise.
+  Object* Focused();
+  /// The focus frame is drawn (after a focus move, until the mouse moves).
+  bool FocusVisible() const;
+
   // ---- queries ------------------------------------------------------------------------------
   /// x, y, w, h in screen pixels of any object under a canvas, inactive ones included; zero for
   /// objects under no canvas.
@@ -108,6 +135,7 @@ class UiSystem {
 
  private:
   struct State;  // nodes, hits, pointer states and the input queue (impl/ui_system.cpp)
+  void AppendFocusFrame(std::vector<DrawItem>& out);
   std::unique_ptr<State> s_;
 };
 

@@ -21,6 +21,13 @@ class Button : public Component, public PointerEvents {
   /// A one-shot button (a scene event such as "Unload sand"): its click first deactivates the
   /// button's own object, then calls the bindings, so its handlers run once. Default false.
   bool hideOnClick = false;
+  /// The button that Return (or a pad's A) presses on its panel when nothing else has the
+  /// keyboard focus, and where the focus starts; while one is on screen the arrow keys move the
+  /// focus instead of reaching the game (a panel waiting for the player). Default false.
+  bool isDefault = false;
+  /// The button that Escape (Back) presses while it is on screen (Resume on the pause panel,
+  /// Pause in play, Back in menus); the topmost one wins. Default false.
+  bool isCancel = false;
   std::vector<HandlerBinding> onClick;
 
   /// A listener added in code (not copied with the object); called after the bindings.
@@ -30,6 +37,8 @@ class Button : public Component, public PointerEvents {
   void InvokeClick();
   /// Active, enabled, interactable, and not refused by a canvas group above.
   bool IsInteractable() const;
+  /// A click would call something: a binding or a listener.
+  bool HasClickHandlers() const { return !onClick.empty() || !listeners_.empty(); }
   /// A pointer pressed on it and not yet released.
   bool isPressed() const { return pressed_; }
   /// A pointer is over it.

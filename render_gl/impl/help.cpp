@@ -46,7 +46,12 @@ std::vector<HelpLine> HelpLines(std::span<const HoldKey> holdKeys) {
     lines.push_back(
         {Keys(b.positive) + "  \u00b7  " + Keys(b.negative), std::string(b.help.empty() ? b.axis : b.help)});
   for (const HoldKey& k : holdKeys) lines.push_back({KeyLabel(k.key), k.help});
-  lines.push_back({"Space", "handbrake"});
+  lines.push_back({"Space", "handbrake; on a waiting panel, press the focused button"});
+  lines.push_back({"Tab  \u00b7  Shift+Tab", "move the focus to the next / previous button"});
+  lines.push_back({"\u2191 \u2193 \u2190 \u2192",
+                   "on a waiting panel (briefing, pause, outcome, menus): move the focus"});
+  lines.push_back({"Return", "press the focused button (the panel's default: OK, Next, Resume)"});
+  lines.push_back({"Esc", "back: pause, resume, the previous menu"});
   lines.push_back({"mouse", "the on-screen buttons (OK, pause, pads)"});
   lines.push_back({"F1", "this help on and off"});
   lines.push_back({"F3", "frame time"});
@@ -67,7 +72,8 @@ void DrawHelp(Canvas2D& canvas, int w, int h, const std::vector<HelpLine>& lines
   const float panelW = pad * 2 + keysW + gap + whatW;
   const float panelH = pad * 2 + lineH * static_cast<float>(lines.size() + 1);
   const float x = (static_cast<float>(w) - panelW) / 2, top = (static_cast<float>(h) + panelH) / 2;
-  canvas.Rect({x, top - panelH, panelW, panelH}, {0.05f, 0.06f, 0.08f, 0.85f});
+  canvas.Rect({x, top - panelH, panelW, panelH},
+              {0.05f, 0.06f, 0.08f, 1.0f});  // opaque: nothing shows through
   float baseline = top - pad - canvas.Ascent(size);
   canvas.Text("Keys", {x + pad, baseline}, size, {1.0f, 0.8f, 0.3f, 1});
   for (const HelpLine& l : lines) {

@@ -6,10 +6,10 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <ctime>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <set>
@@ -49,6 +49,12 @@ std::optional<input::Key> MapKey(SDL_Keycode k) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
       return Key::Return;
+    case SDLK_TAB:
+      return Key::Tab;
+    case SDLK_LSHIFT:
+      return Key::LeftShift;
+    case SDLK_RSHIFT:
+      return Key::RightShift;
     default:
       return std::nullopt;
   }
@@ -101,8 +107,9 @@ struct FrameStats {
     // kept frame, a figure that a busy machine disturbs less than the wall clock.
     const double cpuMs = s.size() > 1 ? (cpuEnd - cpuStart) * 1000 / static_cast<double>(s.size() - 1) : 0;
     if (renderer)
-      std::snprintf(text, sizeof text, "benchmark: CPU %.3f ms a frame, render scale %.2f, %d shadow-map redraws",
-                    cpuMs, renderer->renderScale(), renderer->shadowRedraws());
+      std::snprintf(text, sizeof text,
+                    "benchmark: CPU %.3f ms a frame, render scale %.2f, %d shadow-map redraws", cpuMs,
+                    renderer->renderScale(), renderer->shadowRedraws());
     else
       std::snprintf(text, sizeof text, "benchmark: CPU %.3f ms a frame", cpuMs);
     log::Line(text);

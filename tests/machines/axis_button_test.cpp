@@ -94,5 +94,21 @@ TEST_F(Pad, LettingGoOfOneSideLeavesTheOtherSidesValue) {
   EXPECT_EQ(Axis(), 0.0f);
 }
 
+// A key holding the pad's axis lights the pad that way as a finger would, and only that one.
+TEST_F(Pad, AKeyHoldingTheAxisLightsThePadOfItsDirection) {
+  const glm::vec4 rest{0.2f, 0.3f, 0.8f, 1.0f};
+  right->GetObject().GetComponent<ui::Image>()->color = rest;
+  left->GetObject().GetComponent<ui::Image>()->color = rest;
+  input::PressKey(input::Key::L);  // the crane's slew right
+  Frames(2);
+  EXPECT_TRUE(right->lit());
+  EXPECT_FALSE(left->lit());
+  EXPECT_EQ(right->GetObject().GetComponent<ui::Image>()->color, ui::PressedColor(rest));
+  input::ReleaseKey(input::Key::L);
+  Frames(2);
+  EXPECT_FALSE(right->lit());
+  EXPECT_EQ(right->GetObject().GetComponent<ui::Image>()->color, rest);
+}
+
 }  // namespace
 }  // namespace bw::game

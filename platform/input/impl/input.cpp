@@ -18,6 +18,7 @@ constexpr int kMouseButtons = 3;
 // in one frame and up in the next.
 struct Switch {
   bool held = false, down = false, up = false;
+  bool consumed = false;     // this press belongs to the UI (ConsumeKey)
   bool queuedState = false;  // state after every queued transition
   std::deque<bool> queue;
 
@@ -29,10 +30,16 @@ struct Switch {
   void Latch() {
     down = up = false;
     if (queue.empty()) return;
+    const bool wasConsumed = consumed;
     held = queue.front();
     queue.pop_front();
     down = held;
     up = !held;
+    if (down) consumed = false;  // a new press is the game's again
+    if (up && wasConsumed) {
+      up = false;  // nobody saw this press go down: nobody sees it go up
+      consumed = false;
+    }
   }
 };
 
@@ -58,13 +65,13 @@ State& S() {
 }
 
 constexpr const char* kKeyNames[kKeyCount] = {
-    "None",   "UpArrow", "DownArrow", "LeftArrow", "RightArrow", "Space",  "Escape", "Return",
-    "F1",     "F2",      "F3",        "F4",        "F5",         "F6",     "F7",     "F8",
-    "F9",     "F10",     "F11",       "F12",       "Alpha0",     "Alpha1", "Alpha2", "Alpha3",
-    "Alpha4", "Alpha5",  "Alpha6",    "Alpha7",    "Alpha8",     "Alpha9", "A",      "B",
-    "C",      "D",       "E",         "F",         "G",          "H",      "I",      "J",
-    "K",      "L",       "M",         "N",         "O",          "P",      "Q",      "R",
-    "S",      "T",       "U",         "V",         "W",          "X",      "Y",      "Z"};
+    "None",   "UpArrow", "DownArrow", "LeftArrow", "RightArrow", "Space",  "Escape", "Return", "F1",
+    "F2",     "F3",      "F4",        "F5",        "F6",         "F7",     "F8",     "F9",     "F10",
+    "F11",    "F12",     "Alpha0",    "Alpha1",    "Alpha2",     "Alpha3", "Alpha4", "Alpha5", "Alpha6",
+    "Alpha7", "Alpha8",  "Alpha9",    "A",         "B",          "C",      "D",      "E",      "F",
+    "G",      "H",       "I",         "J",         "K",          "L",      "M",      "N",      "O",
+    "P",      "Q",       "R",         "S",         "T",          "U",      "V",      "W",      "X",
+    "Y",      "Z",       "Tab",       "LeftShift", "RightShift"};
 
 // The keyboard mapping: driving on the arrows and WASD, as every vehicle reads it; the game
 // adds its own axes (AddKeyAxis). Not part of the per-run state: it is configuration.
@@ -89,7 +96,8 @@ const Switch* Button(int button) {
 
 bool AnyHeld(const std::array<Key, 2>& keys) {
   for (Key k : keys)
-    if (k != Key::None && S().keys[static_cast<int>(k)].held) return true;
+    if (k != Key::None && S().keys[static_cast<int>(k)].held && !S().keys[static_cast<int>(k)].consumed)
+      return true;
   return false;
 }
 
@@ -187,15 +195,19 @@ void SetAxis(std::string_view name, float value) {
 
 bool GetKey(Key key) {
   const Switch* k = KeySwitch(key);
-  return k && k->held;
+  return k && k->held && !k->consumed;
 }
 bool GetKeyDown(Key key) {
   const Switch* k = KeySwitch(key);
-  return k && k->down;
+  return k && k->down && !k->consumed;
 }
 bool GetKeyUp(Key key) {
   const Switch* k = KeySwitch(key);
   return k && k->up;
+}
+void ConsumeKey(Key key) {
+  const int i = static_cast<int>(key);
+  if (i > 0 && i < kKeyCount && S().keys[i].held) S().keys[i].consumed = true;
 }
 void PressKey(Key key) {
   if (KeySwitch(key)) S().keys[static_cast<int>(key)].Set(true);
@@ -256,12 +268,19 @@ Touch GetTouch(int index) {
   return S().touches[static_cast<size_t>(index)];
 }
 
-void BeginFrame() {
+namespace {
+// Keys, buttons, the mouse and touches take their one transition of the frame.
+void Latch() {
   State& s = S();
   for (Switch& k : s.keys) k.Latch();
   for (Switch& b : s.mouseButtons) b.Latch();
   s.mousePosition = s.pendingMousePosition;
   LatchTouches();
+}
+}  // namespace
+
+void BeginFrame() {
+  Latch();
   ApplyMapping();
 }
 
@@ -295,7 +314,9 @@ InputService::InputService(World& world) : world_(world) {
   hook_ = world_.AddHook(Phase::Input, [this] {
     const double t = NextFrameGameTime();
     for (auto& [id, source] : sources_) source(t);
-    BeginFrame();
+    Latch();
+    for (auto& [id, listener] : latchListeners_) listener();
+    ApplyMapping();
   });
 }
 
@@ -308,6 +329,15 @@ int InputService::AddSource(Source source) {
 
 void InputService::RemoveSource(int id) {
   std::erase_if(sources_, [id](const auto& s) { return s.first == id; });
+}
+
+int InputService::AddLatchListener(LatchListener listener) {
+  latchListeners_.emplace_back(nextSource_, std::move(listener));
+  return nextSource_++;
+}
+
+void InputService::RemoveLatchListener(int id) {
+  std::erase_if(latchListeners_, [id](const auto& s) { return s.first == id; });
 }
 
 double InputService::NextFrameGameTime() const {

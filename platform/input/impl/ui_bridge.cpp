@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "platform/core/world.h"
+#include "platform/input/input.h"
 #include "platform/input/playthrough.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
@@ -41,7 +42,39 @@ UiBridge ConnectUi(World& world, glm::ivec2 screenSize) {
     if (!camera) return std::nullopt;
     return ProjectToScreen(camera->GetObject(), camera->fieldOfView, camera->near, point, screen());
   };
+  ConnectKeyboardNavigation(world);
   return bridge;
+}
+
+void ConnectKeyboardNavigation(World& world) {
+  World* w = &world;
+  // Runs after the frame's key latch and before the keyboard mapping, so a press the UI takes
+  // never also reaches a machine's axis or a script.
+  world.Service<InputService>().AddLatchListener([w] {
+    ui::UiSystem* ui = w->FindService<ui::UiSystem>();
+    if (!ui) return;
+    auto take = [](Key key) { ConsumeKey(key); };
+    if (GetKeyDown(Key::Tab)) {
+      const bool back = GetKey(Key::LeftShift) || GetKey(Key::RightShift);
+      ui->MoveFocus(back ? ui::FocusMove::Previous : ui::FocusMove::Next);
+      take(Key::Tab);
+    }
+    if (ui->HasModalFocus()) {
+      // A panel waits for the player: the arrows move the focus, Space presses it.
+      const std::pair<Key, ui::FocusMove> arrows[] = {{Key::UpArrow, ui::FocusMove::Up},
+                                                      {Key::DownArrow, ui::FocusMove::Down},
+                                                      {Key::LeftArrow, ui::FocusMove::Left},
+                                                      {Key::RightArrow, ui::FocusMove::Right}};
+      for (const auto& [key, move] : arrows)
+        if (GetKeyDown(key)) {
+          ui->MoveFocus(move);
+          take(key);
+        }
+      if (GetKeyDown(Key::Space) && ui->SubmitFocus()) take(Key::Space);
+    }
+    if (GetKeyDown(Key::Return) && ui->SubmitFocus()) take(Key::Return);
+    if (GetKeyDown(Key::Escape) && ui->Cancel()) take(Key::Escape);
+  });
 }
 
 }  // namespace bw::input

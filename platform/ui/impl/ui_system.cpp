@@ -66,8 +66,12 @@ struct UiSystem::State {
   std::vector<Hit> hits;  // drawing order
   std::vector<Input> queue;
   std::map<int, PointerState> pointers;
+  Ref<Object> focused;
+  bool focusVisible = false;
 
   void Layout();
+  /// Empty when a click at the element's centre would reach it; the reason otherwise.
+  std::string WhyUnreachable(Object& element, bool needClick, glm::vec2& centre);
   void Walk(Object& o, int parent, int sortOrder, float alpha, bool interactable, bool blocks, bool visible);
   Object* TopHit(glm::vec2 px) const;
   void Process();
@@ -324,6 +328,7 @@ void UiSystem::State::UpdateHover(PointerState& p, Object* hit, int pointer) {
 }
 
 void UiSystem::State::ApplyDown(int pointer, glm::vec2 px) {
+  if (pointer != kScriptPointer) focusVisible = false;
   PointerState& p = Pointer(pointer);
   if (p.down) ApplyUp(pointer, p.pos);  // a second press without a release ends the first
   Layout();
@@ -365,6 +370,7 @@ void UiSystem::State::CheckBeginDrag(PointerState& p) {
 }
 
 void UiSystem::State::ApplyMove(int pointer, glm::vec2 px) {
+  if (pointer == kMousePointer && px != Pointer(pointer).pos) focusVisible = false;  // the mouse took over
   PointerState& p = Pointer(pointer);
   if (px != p.pos) p.moved = true;
   p.pos = px;
@@ -483,6 +489,13 @@ bool UiSystem::Press(Object& element, int pointer) {
 
 bool UiSystem::State::Reachable(Object& element, bool needClick, const char* what, glm::vec2& centre) {
   Layout();
+  const std::string why = WhyUnreachable(element, needClick, centre);
+  if (why.empty()) return true;
+  log::Line(std::string("ui: ") + what + " on '" + element.Path() + "' refused: " + why);
+  return false;
+}
+
+std::string UiSystem::State::WhyUnreachable(Object& element, bool needClick, glm::vec2& centre) {
   std::string why;
   const Node* n = Find(element);
   if (!element.activeInHierarchy())
@@ -497,10 +510,129 @@ bool UiSystem::State::Reachable(Object& element, bool needClick, const char* wha
     centre = {n->rect.x + n->rect.z * 0.5f, n->rect.y + n->rect.w * 0.5f};
     why = Unreachable(element, needClick, TopHit(centre), centre, screen);
   }
-  if (why.empty()) return true;
-  log::Line(std::string("ui: ") + what + " on '" + element.Path() + "' refused: " + why);
+  return why;
+}
+
+// ---- keyboard and pad focus -------------------------------------------------------------------
+
+std::vector<Button*> UiSystem::FocusableButtons() {
+  s_->Layout();
+  std::vector<Button*> out;
+  std::vector<glm::vec4> rects;
+  for (const State::Node& n : s_->nodes) {
+    auto* b = n.object->GetComponent<Button>();
+    if (!b || !b->isActiveAndEnabled() || !b->IsInteractable() || !b->HasClickHandlers()) continue;
+    glm::vec2 centre;
+    if (!s_->WhyUnreachable(*n.object, true, centre).empty()) continue;
+    out.push_back(b);
+  }
+  // Reading order on a screen whose y grows upwards: rows from the top; two buttons share a
+  // row when their centres are nearer in height than half the lower one.
+  auto rectOf = [this](const Button* b) { return s_->Find(b->GetObject())->rect; };
+  std::stable_sort(out.begin(), out.end(), [&](const Button* a, const Button* b) {
+    const glm::vec4 ra = rectOf(a), rb = rectOf(b);
+    const float ya = ra.y + ra.w * 0.5f, yb = rb.y + rb.w * 0.5f;
+    if (std::fabs(ya - yb) > 0.5f * std::min(ra.w, rb.w)) return ya > yb;
+    return ra.x < rb.x;
+  });
+  return out;
+}
+
+namespace {
+glm::vec2 Centre(glm::vec4 r) { return {r.x + r.z * 0.5f, r.y + r.w * 0.5f}; }
+}  // namespace
+
+glm::vec4 PressedColor(glm::vec4 c) { return {glm::mix(glm::vec3(c), glm::vec3(1.0f), 0.45f), c.w}; }
+
+bool UiSystem::MoveFocus(FocusMove move) {
+  const std::vector<Button*> buttons = FocusableButtons();
+  if (buttons.empty()) {
+    s_->focused = nullptr;
+    return false;
+  }
+  Object* current = s_->focused.Get();
+  auto at =
+      std::find_if(buttons.begin(), buttons.end(), [&](Button* b) { return &b->GetObject() == current; });
+  s_->focusVisible = true;
+  if (at == buttons.end()) {
+    auto def = std::find_if(buttons.begin(), buttons.end(), [](Button* b) { return b->isDefault; });
+    s_->focused = &(def != buttons.end() ? *def : buttons.front())->GetObject();
+    return true;
+  }
+  const auto i = static_cast<size_t>(at - buttons.begin());
+  if (move == FocusMove::Next || move == FocusMove::Previous) {
+    const size_t n = buttons.size();
+    s_->focused = &buttons[(move == FocusMove::Next ? i + 1 : i + n - 1) % n]->GetObject();
+    return true;
+  }
+  const glm::vec2 dir = move == FocusMove::Up     ? glm::vec2(0, 1)
+                        : move == FocusMove::Down ? glm::vec2(0, -1)
+                        : move == FocusMove::Left ? glm::vec2(-1, 0)
+                                                  : glm::vec2(1, 0);
+  const glm::vec2 from = Centre(s_->Find(*current)->rect);
+  Button* best = nullptr;
+  float bestScore = 0;
+  for (Button* b : buttons) {
+    if (&b->GetObject() == current) continue;
+    const glm::vec2 v = Centre(s_->Find(b->GetObject())->rect) - from;
+    const float along = glm::dot(v, dir);
+    if (along <= 1.0f) continue;  // not that way
+    // Nearest that way, and a button straight ahead before one off to the side.
+    const float score = along + 2.0f * std::fabs(glm::dot(v, glm::vec2(-dir.y, dir.x)));
+    if (!best || score < bestScore) {
+      best = b;
+      bestScore = score;
+    }
+  }
+  if (best) s_->focused = &best->GetObject();
+  return true;
+}
+
+bool UiSystem::SubmitFocus() {
+  const std::vector<Button*> buttons = FocusableButtons();
+  Object* current = s_->focused.Get();
+  Button* target = nullptr;
+  for (Button* b : buttons)
+    if (&b->GetObject() == current) target = b;
+  if (!target)
+    for (Button* b : buttons)
+      if (b->isDefault) {
+        target = b;
+        break;
+      }
+  if (!target) return false;
+  return Click(target->GetObject());
+}
+
+bool UiSystem::Cancel() {
+  Button* target = nullptr;
+  int order = 0;
+  for (Button* b : FocusableButtons()) {
+    if (!b->isCancel) continue;
+    const int o = s_->Find(b->GetObject())->sortOrder;
+    if (!target || o >= order) {
+      target = b;
+      order = o;
+    }
+  }
+  return target && Click(target->GetObject());
+}
+
+bool UiSystem::HasModalFocus() {
+  for (Button* b : FocusableButtons())
+    if (b->isDefault) return true;
   return false;
 }
+
+Object* UiSystem::Focused() {
+  Object* current = s_->focused.Get();
+  if (!current) return nullptr;
+  for (Button* b : FocusableButtons())
+    if (&b->GetObject() == current) return current;
+  return nullptr;
+}
+
+bool UiSystem::FocusVisible() const { return s_->focusVisible; }
 
 glm::vec4 UiSystem::ScreenRect(const Object& object) {
   s_->Layout();
@@ -534,6 +666,11 @@ std::vector<DrawItem> UiSystem::BuildDrawList() {
   s_->Layout();
   std::vector<DrawItem> out;
   out.reserve(s_->hits.size());
+  // Whatever holds a control (a finger, the mouse, a hold key, an input file) lights it up.
+  std::vector<const Object*> pressed;
+  for (const auto& [id, p] : s_->pointers)
+    if (p.down)
+      if (const Object* o = p.pressTarget.Get()) pressed.push_back(o);
   for (const State::Hit& h : s_->hits) {
     const State::Node& n = s_->nodes[h.node];
     DrawItem d;
@@ -544,6 +681,8 @@ std::vector<DrawItem> UiSystem::BuildDrawList() {
     d.sortingOrder = h.sortOrder;
     if (auto* img = dynamic_cast<Image*>(h.graphic)) {
       d.kind = DrawItem::Kind::Image;
+      if (std::find(pressed.begin(), pressed.end(), n.object) != pressed.end())
+        d.color = PressedColor(d.color);
       d.sprite = img->sprite;
       d.imageType = img->type;
       d.fillMethod = img->fillMethod;
@@ -565,7 +704,32 @@ std::vector<DrawItem> UiSystem::BuildDrawList() {
     }
     out.push_back(std::move(d));
   }
+  AppendFocusFrame(out);
   return out;
+}
+
+void UiSystem::AppendFocusFrame(std::vector<DrawItem>& out) {
+  if (!s_->focusVisible) return;
+  Object* focused = Focused();
+  if (!focused) return;
+  const glm::vec4 r = s_->Find(*focused)->rect;
+  int top = 0;
+  for (const DrawItem& d : out) top = std::max(top, d.sortingOrder);
+  // Four bars just outside the button, above everything else on screen.
+  const float t = std::max(3.0f, std::round(0.006f * std::min(s_->screen.x, s_->screen.y)));
+  const glm::vec4 bars[4] = {{r.x - t, r.y - t, r.z + 2 * t, t},
+                             {r.x - t, r.y + r.w, r.z + 2 * t, t},
+                             {r.x - t, r.y, t, r.w},
+                             {r.x + r.z, r.y, t, r.w}};
+  for (const glm::vec4& bar : bars) {
+    DrawItem d;
+    d.kind = DrawItem::Kind::Image;
+    d.object = focused;
+    d.rect = bar;
+    d.color = {1.0f, 0.85f, 0.1f, 1.0f};
+    d.sortingOrder = top + 1;
+    out.push_back(std::move(d));
+  }
 }
 
 void UiSystem::Layout() { s_->Layout(); }

@@ -25,6 +25,8 @@ bool GroupsAllowInteraction(const Object& object) {
 void Button::Describe(reflect::ClassBuilder<Button>& c) {
   c.Field("interactable", &Button::interactable)
       .Field("hideOnClick", &Button::hideOnClick)
+      .Field("isDefault", &Button::isDefault)
+      .Field("isCancel", &Button::isCancel)
       .Field("onClick", &Button::onClick);
 }
 BW_REGISTER(Button)

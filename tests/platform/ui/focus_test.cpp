@@ -1,0 +1,179 @@
+// Keyboard focus: which buttons take it, where a move goes, what Return and Escape press, and
+// that a key the UI acts on never also reaches the game.
+#include <map>
+#include <string>
+
+#include "platform/input/input.h"
+#include "platform/input/playthrough.h"
+#include "ui_fixture.h"
+
+namespace bw::ui {
+namespace {
+
+using input::Key;
+
+class Focus : public test::WorldTest {
+ protected:
+  void SetUp() override {
+    world.Service<input::InputService>();
+    input::ConnectUi(world, {1280, 720});
+    canvas = &test::MakeCanvas(world, "Canvas");
+    // A 3 x 2 grid of buttons around the screen centre (y grows upwards):
+    //   A B C
+    //   D E F
+    const char* names[] = {"A", "B", "C", "D", "E", "F"};
+    for (int i = 0; i < 6; ++i) Add(names[i], {(i % 3 - 1) * 200.0f, i < 3 ? 100.0f : -100.0f});
+  }
+  Button& Add(const std::string& name, glm::vec2 centre) {
+    Object& o = test::MakeBox(world, name, *canvas, centre, {150, 80});
+    auto& b = o.AddComponent<Button>();
+    b.AddListener([this, name] { ++clicks[name]; });
+    buttons[name] = &b;
+    return b;
+  }
+  std::string FocusedName() {
+    Object* f = world.Service<UiSystem>().Focused();
+    return f ? f->name() : "";
+  }
+  void Tap(Key key) {
+    input::PressKey(key);
+    Frames(1);
+    input::ReleaseKey(key);
+    Frames(1);
+  }
+  UiSystem& ui() { return world.Service<UiSystem>(); }
+
+  Object* canvas = nullptr;
+  std::map<std::string, Button*> buttons;
+  std::map<std::string, int> clicks;
+};
+
+TEST_F(Focus, MovesFollowTheReadingOrderAndTheNearestButtonEachWay) {
+  buttons["E"]->isDefault = true;
+  std::vector<std::string> order;
+  for (Button* b : ui().FocusableButtons()) order.push_back(b->GetObject().name());
+  EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "C", "D", "E", "F"}));
+
+  ASSERT_TRUE(ui().MoveFocus(FocusMove::Right));
+  EXPECT_EQ(FocusedName(), "E") << "the first move shows the focus on the default button";
+  struct Step {
+    FocusMove move;
+    const char* to;
+  };
+  const Step steps[] = {{FocusMove::Up, "B"},
+                        {FocusMove::Up, "B"} /* nothing above: stays */,
+                        {FocusMove::Left, "A"},
+                        {FocusMove::Down, "D"},
+                        {FocusMove::Right, "E"},
+                        {FocusMove::Right, "F"},
+                        {FocusMove::Next, "A"} /* wraps */,
+                        {FocusMove::Previous, "F"}};
+  for (const Step& s : steps) {
+    ui().MoveFocus(s.move);
+    EXPECT_EQ(FocusedName(), s.to);
+  }
+  EXPECT_TRUE(ui().FocusVisible());
+}
+
+TEST_F(Focus, OnlyButtonsAClickWouldReachTakeTheFocus) {
+  // C lies under a panel drawn above it, F is inactive, the button in its place has nothing to
+  // call, and D is not interactable.
+  test::MakeBox(world, "Cover", *canvas, {200, 100}, {300, 150});  // made last: drawn on top
+  buttons["F"]->GetObject().SetActive(false);
+  test::MakeBox(world, "Silent", *canvas, {200, -100}, {150, 80}).AddComponent<Button>();
+  buttons["D"]->interactable = false;
+  std::vector<std::string> order;
+  for (Button* b : ui().FocusableButtons()) order.push_back(b->GetObject().name());
+  EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "E"}));
+}
+
+TEST_F(Focus, ReturnPressesTheFocusedOrDefaultButtonAndEscapeTheTopmostCancel) {
+  buttons["B"]->isDefault = true;
+  buttons["D"]->isCancel = true;
+  Object& dialog = test::MakeCanvas(world, "Dialog", 5);
+  Object& no = test::MakeBox(world, "No", dialog, {0, -250}, {150, 80});
+  auto& noButton = no.AddComponent<Button>();
+  noButton.isCancel = true;
+  noButton.AddListener([this] { ++clicks["No"]; });
+  Frames(1);
+
+  Tap(Key::Return);
+  EXPECT_EQ(clicks["B"], 1) << "nothing focused: the default";
+  Tap(Key::Tab);  // shows the focus on the default
+  Tap(Key::Tab);
+  EXPECT_EQ(FocusedName(), "C");
+  Tap(Key::Return);
+  EXPECT_EQ(clicks["C"], 1);
+  Tap(Key::Escape);
+  EXPECT_EQ(clicks["No"], 1) << "the cancel button of the canvas drawn on top";
+  EXPECT_EQ(clicks["D"], 0);
+  no.SetActive(false);
+  Tap(Key::Escape);
+  EXPECT_EQ(clicks["D"], 1);
+}
+
+TEST_F(Focus, KeysTheUiTakesNeverReachTheGame) {
+  buttons["E"]->isDefault = true;  // a panel waiting for the player
+  Frames(1);
+  input::PressKey(Key::UpArrow);
+  Frames(1);
+  EXPECT_EQ(FocusedName(), "E");
+  EXPECT_FALSE(input::GetKey(Key::UpArrow));
+  EXPECT_FALSE(input::GetKeyDown(Key::UpArrow));
+  EXPECT_EQ(input::GetAxis("Vertical"), 0.0f) << "the arrow moved the focus, not the throttle";
+  Frames(5);
+  EXPECT_EQ(input::GetAxis("Vertical"), 0.0f) << "held on, the same press stays the UI's";
+  input::ReleaseKey(Key::UpArrow);
+  Frames(1);
+  EXPECT_FALSE(input::GetKeyUp(Key::UpArrow)) << "nobody saw it go down";
+
+  // The panel is gone: the arrows drive again, and Return with no default passes through.
+  for (auto& [name, b] : buttons) b->GetObject().SetActive(false);
+  input::PressKey(Key::UpArrow);
+  input::PressKey(Key::Return);
+  Frames(1);
+  EXPECT_TRUE(input::GetKeyDown(Key::UpArrow));
+  EXPECT_EQ(input::GetAxis("Vertical"), 1.0f);
+  EXPECT_TRUE(input::GetKeyDown(Key::Return));
+}
+
+TEST_F(Focus, TheFocusFrameIsDrawnOnTopUntilTheMouseMoves) {
+  ui().MoveFocus(FocusMove::Next);
+  const glm::vec4 a = ui().ScreenRect(buttons["A"]->GetObject());
+  std::vector<DrawItem> list = ui().BuildDrawList();
+  int frameBars = 0;
+  for (const DrawItem& d : list)
+    if (d.object.Get() == &buttons["A"]->GetObject() && d.rect != a) {
+      ++frameBars;
+      EXPECT_GE(d.sortingOrder, 1);
+    }
+  EXPECT_EQ(frameBars, 4);
+  ui().PointerMove(kMousePointer, {10, 10});
+  Frames(1);
+  EXPECT_FALSE(ui().FocusVisible());
+  list = ui().BuildDrawList();
+  EXPECT_EQ(std::count_if(list.begin(), list.end(),
+                          [&](const DrawItem& d) {
+                            return d.rect != a && d.object.Get() == &buttons["A"]->GetObject();
+                          }),
+            0);
+}
+
+TEST_F(Focus, AHeldControlIsDrawnLit) {
+  Object& a = buttons["A"]->GetObject();
+  a.GetComponent<Image>()->color = {0.2f, 0.4f, 0.6f, 1.0f};
+  ui().Press(a, 3);
+  Frames(1);
+  auto colourOf = [&] {
+    for (const DrawItem& d : ui().BuildDrawList())
+      if (d.object.Get() == &a) return d.color;
+    return glm::vec4(0.0f);
+  };
+  EXPECT_EQ(colourOf(), PressedColor({0.2f, 0.4f, 0.6f, 1.0f}));
+  ui().Release(3);
+  Frames(1);
+  EXPECT_EQ(colourOf(), glm::vec4(0.2f, 0.4f, 0.6f, 1.0f));
+}
+
+}  // namespace
+}  // namespace bw::ui
