@@ -99,6 +99,26 @@ TEST_F(RodTest, ARodSnapsOnceEvenWhenTwoZonesTakeItInOneStep) {
   EXPECT_EQ(bar->currCount, 1);
 }
 
+TEST_F(RodTest, WithoutCounterARodStaysInTheHandAndWithoutTheDragItStillSnaps) {
+  Object& zone = Down({3.0f, 0.0f, 0.0f}, 2);
+  Object& rod = Rod("Rod", {-3.0f, 0.0f, 0.0f});
+  world.Destroy(&counter->GetObject());
+  Frames(2);
+  DragTo(rod.position(), zone.position(), false);
+  EXPECT_EQ(drag->gObj.Get(), &rod);
+  EXPECT_TRUE(rod.CompareTag("PickAble"));
+  EXPECT_TRUE(logs.Contains("PlacingRods: no Counter in the scene"));
+  // A rod that reaches its zone with no drag in the scene (pushed there) snaps all the same.
+  auto& fresh = world.CreateObject("Counter2").AddComponent<Counter>();
+  world.Destroy(&drag->GetObject());
+  Object& pushed = Rod("Pushed", {-3.0f, 2.0f, 0.0f});
+  Frames(2);
+  pushed.SetPosition(zone.position());
+  Frames(3);
+  EXPECT_FALSE(pushed.CompareTag("PickAble"));
+  EXPECT_EQ(fresh.count, 1);
+}
+
 // ---- the destroyer zone ---------------------------------------------------------------------
 
 class DestroyerTest : public RodTest {
