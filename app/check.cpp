@@ -12,8 +12,10 @@
 #include "platform/input/playthrough.h"
 #include "platform/json/json.h"
 #include "platform/log/log.h"
+#include "platform/net/net.h"
 #include "platform/render/render.h"
 #include "platform/scenes/scenes.h"
+#include "promo/PromoDocuments.h"
 
 namespace bw::app {
 namespace {
@@ -142,6 +144,50 @@ std::vector<Problem> CheckBuildModels(const std::filesystem::path& contentDir) {
   return problems;
 }
 
+// The promotion documents shipped for offline play are read by the readers' own rules: a bad
+// entry would only show as one log line in play, and the promotion would stay empty.
+std::vector<Problem> CheckPromotionDocuments(const std::filesystem::path& contentDir,
+                                             const std::string& appId) {
+  namespace fs = std::filesystem;
+  std::vector<Problem> problems;
+  std::error_code ec;
+  auto read = [&](std::string_view path, std::string& body) {
+    const fs::path file = contentDir / "promo" / std::string(path).substr(1);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::string();
+    std::stringstream text;
+    text << in.rdbuf();
+    body = text.str();
+    return fs::proximate(file, ec).string();
+  };
+  log::ScopedCapture quiet;  // the readers' own lines
+  std::string body;
+  if (const std::string name = read(game::promo::kAdSettingsPath, body); !name.empty()) {
+    game::promo::AdSettings settings;
+    if (auto error = game::promo::ReadAdSettings(body, appId, settings))
+      problems.push_back({name, "", *error});
+  }
+  for (std::string_view path : {game::promo::kInterstitialListPath, game::promo::kIconListPath}) {
+    const std::string name = read(path, body);
+    if (name.empty()) continue;
+    const std::string listUrl = "file://" + (contentDir / "promo").string() + std::string(path);
+    // One full turn of the rotation, each picked entry's picture inside the content folder.
+    game::promo::Rotation rotation;
+    for (int turn = 0; turn < std::max(1, rotation.countAds); ++turn) {
+      const auto result = game::promo::ReadPromotionList(body, "", rotation, "", "", [&] {
+        const auto address = net::ResolveAddress(listUrl, rotation.thumbURL).value_or(rotation.thumbURL);
+        if (auto why = net::CheckAddress(address, contentDir))
+          problems.push_back({name, "thumbURL \"" + rotation.thumbURL + "\"", *why});
+      });
+      if (result.end == game::promo::RotationEnd::Failed) {
+        problems.push_back({name, "", result.error});
+        break;
+      }
+    }
+  }
+  return problems;
+}
+
 }  // namespace
 
 void PrintError(const std::string& text) {
@@ -177,6 +223,7 @@ int RunCheck(Settings s) {
   }
   for (auto& p : CheckMaterials(s.contentDir)) problems.push_back(std::move(p));
   for (auto& p : CheckBuildModels(s.contentDir)) problems.push_back(std::move(p));
+  for (auto& p : CheckPromotionDocuments(s.contentDir, s.appId)) problems.push_back(std::move(p));
   int playthroughs = 0;
   for (auto& p : CheckPlaythroughs(s.contentDir, playthroughs)) problems.push_back(std::move(p));
   for (const Problem& p : problems)

@@ -23,6 +23,9 @@ cases=(
   "well piece without material|prefabs/Level4Well.json|d['children'][0]['children'][2]['children'][0]['components'][0].pop('material')|Level4Well.json: /children/0/children/2/children/0: piece 'Stone_0_0' of the well model 'WellModel' has no material"
   "well piece without mesh|prefabs/Level4Well.json|d['children'][0]['children'][2]['children'][5].pop('components')|Level4Well.json: /children/0/children/2/children/5: piece 'Stone_0_5' of the well model 'WellModel' has no MeshRenderer"
   "scene list without GamePlay|scenes.json|raw:t=t.replace(', \"GamePlay\"', '')|scenes.json: /scenes: the scene list has no \"GamePlay\""
+  "ad settings entry without adsEnabled|promo/quillostudioads/qs_ios_ads_settings.xml|raw:t=t.replace('<adsEnabled>true</adsEnabled>', '')|qs_ios_ads_settings.xml: games/game[2]: no adsEnabled"
+  "promotion list id beyond 16 bits|promo/ninefoldads/nf_android_icon.xml|raw:t=t.replace('id=\"2\"', 'id=\"40000\"')|nf_android_icon.xml: games/game[2]: id \"40000\" is not a 16-bit integer"
+  "promotion picture outside the content|promo/quillostudioads/qs_android_interstitial.xml|raw:t=t.replace('../pictures/harbour.png', 'file:///etc/passwd')|thumbURL \"file:///etc/passwd\": the file is outside the content folder"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name file spoil expected <<<"$entry"
