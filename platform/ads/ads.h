@@ -1,6 +1,6 @@
 #pragma once
-// The advertising SDK as the game sees it: banner and native express views, interstitials, the
-// one shared rewarded-video object, custom native template ads and their loader. The objects
+// The advertising SDK as the game sees it: banner and native express views, interstitials and
+// the one shared rewarded-video object (custom native template ads are not here yet). The objects
 // work against the World's AdsService, whose provider decides how each load ends. The only
 // provider is the offline one: it serves test ads drawn by the game itself and can be told, per
 // ad unit, to fill, not fill, fail or be slow, so every failover path can be played.
@@ -80,7 +80,6 @@ struct Reward {
   std::string Type;
   double Amount = 0;
 };
-struct CustomNativeEventArgs;
 
 /// An event: handlers run in the order they were added.
 template <class Args>
@@ -117,7 +116,7 @@ struct UnitBehaviour {
 std::optional<Fill> ParseFill(std::string_view text);
 
 /// Kinds of ad object, for counting live objects.
-enum class Format { Banner, Native, Interstitial, RewardedVideo, CustomNative };
+enum class Format { Banner, Native, Interstitial, RewardedVideo };
 
 class AdObject;
 class RewardBasedVideoAd;
