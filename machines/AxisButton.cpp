@@ -28,6 +28,7 @@ void AxisButton::OnDisable() {
 void AxisButton::Update() {
   // Faded out or made non-interactable by a canvas group: hidden means not held.
   if (held_ && !ui::GroupsAllowInteraction(GetObject())) Let();
+  if (ui::GroupsAllowInteraction(GetObject())) input::NoteAxisOnScreen(axis);  // for the key help
   // A key or an input file holding the axis this way shows on the pad as a finger would.
   const float now = input::GetAxis(axis);
   Light(!held_ && value != 0 && now * value > 0 && std::abs(now) >= 0.5f * std::abs(value));

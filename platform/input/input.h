@@ -102,6 +102,12 @@ enum class Key : uint8_t {
 /// machine or reaches a script.
 void ConsumeKey(Key key);
 
+/// An on-screen control for the axis is shown this frame (a pad calls it from its Update), so
+/// the key help can list just the controls of the machine in use.
+void NoteAxisOnScreen(std::string_view axis);
+/// Some control of the axis was shown in this frame or the one before.
+bool AxisOnScreen(std::string_view axis);
+
 /// The key's name ("Space", "Alpha7"); "None" for Key::None.
 std::string_view KeyName(Key key);
 /// The key of a name (exact, case-sensitive), or nothing.

@@ -39,13 +39,15 @@ std::string Keys(const std::array<input::Key, 2>& keys) {
 
 }  // namespace
 
-std::vector<HelpLine> HelpLines(std::span<const HoldKey> holdKeys) {
+std::vector<HelpLine> HelpLines(std::span<const HoldKey> holdKeys, const HelpFilter* shown) {
   std::vector<HelpLine> lines;
   // An axis without its own help text is listed by its name.
   for (const input::AxisBinding& b : input::KeyboardMapping())
-    lines.push_back(
-        {Keys(b.positive) + "  \u00b7  " + Keys(b.negative), std::string(b.help.empty() ? b.axis : b.help)});
-  for (const HoldKey& k : holdKeys) lines.push_back({KeyLabel(k.key), k.help});
+    if (!shown || shown->axis(b.axis))
+      lines.push_back({Keys(b.positive) + "  \u00b7  " + Keys(b.negative),
+                       std::string(b.help.empty() ? b.axis : b.help)});
+  for (const HoldKey& k : holdKeys)
+    if (!shown || shown->holdKey(k)) lines.push_back({KeyLabel(k.key), k.help});
   lines.push_back({"Space", "handbrake; on a waiting panel, press the focused button"});
   lines.push_back({"Tab  \u00b7  Shift+Tab", "move the focus to the next / previous button"});
   lines.push_back({"\u2191 \u2193 \u2190 \u2192",

@@ -1,8 +1,10 @@
 #pragma once
 // The F1 help overlay: every key the game listens to and what it does, drawn on top of the
 // frame. Built from the input layer's keyboard mapping, so the list cannot drift from it.
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "render_gl/window.h"
@@ -18,7 +20,13 @@ struct HelpLine {
 };
 
 /// The rows: the keyboard mapping's axes, the hold keys, then the fixed keys and the mouse.
-std::vector<HelpLine> HelpLines(std::span<const HoldKey> holdKeys);
+/// `shown` picks the machine rows to list (the axes and hold buttons of the controls on
+/// screen); null lists them all.
+struct HelpFilter {
+  std::function<bool(std::string_view axis)> axis;
+  std::function<bool(const HoldKey&)> holdKey;
+};
+std::vector<HelpLine> HelpLines(std::span<const HoldKey> holdKeys, const HelpFilter* shown = nullptr);
 
 /// Draws the rows in a panel centred on a w × h picture.
 void DrawHelp(Canvas2D& canvas, int w, int h, const std::vector<HelpLine>& lines);

@@ -258,7 +258,16 @@ class Window {
       const bool screenshot = ScreenshotDue(o_, world_, shot);
       Overlays overlays;
       if (overlay_) overlays.frameTime = stats_.Overlay(renderer_->lastDrawCalls(), lastItems_);
-      if (help_) overlays.help = &helpLines_;
+      if (help_) {
+        // Only the controls on screen now: the machine in use, and the UI keys.
+        HelpFilter shown{[](std::string_view axis) { return input::AxisOnScreen(axis); },
+                         [this](const HoldKey& k) {
+                           Object* button = world_.Find(k.button);
+                           return button && button->activeInHierarchy();
+                         }};
+        helpLines_ = HelpLines(o_.holdKeys, &shown);
+        overlays.help = &helpLines_;
+      }
       overlays.helpHint = !helpSeen_ && !help_;
       lastItems_ = DrawWorldToWindow(*renderer_, world_, pixelW_, pixelH_, overlays);
       if (screenshot) {

@@ -110,5 +110,15 @@ TEST_F(Pad, AKeyHoldingTheAxisLightsThePadOfItsDirection) {
   EXPECT_EQ(right->GetObject().GetComponent<ui::Image>()->color, rest);
 }
 
+// The key help lists the machine whose pads are on screen: a shown pad marks its axis.
+TEST_F(Pad, APadOnScreenMarksItsAxisForTheKeyHelp) {
+  Frames(2);
+  EXPECT_TRUE(input::AxisOnScreen("SCranRotateHor"));
+  EXPECT_FALSE(input::AxisOnScreen("ExcvatorHor"));
+  panel->SetActive(false);
+  Frames(2);
+  EXPECT_FALSE(input::AxisOnScreen("SCranRotateHor"));
+}
+
 }  // namespace
 }  // namespace bw::game

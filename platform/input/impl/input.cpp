@@ -57,6 +57,8 @@ struct State {
   std::vector<Touch> touches;
   std::map<int, std::deque<PointerEvent>> pendingPointers;  // by pointer number: deterministic order
   std::vector<bool> mappingOwns;                            // per binding: a key of it was held
+  uint64_t latches = 0;                                     // frames latched so far
+  std::map<std::string, uint64_t, std::less<>> axisShown;   // latch count when a control last showed it
 };
 
 State& S() {
@@ -205,6 +207,19 @@ bool GetKeyUp(Key key) {
   const Switch* k = KeySwitch(key);
   return k && k->up;
 }
+void NoteAxisOnScreen(std::string_view axis) {
+  State& s = S();
+  auto it = s.axisShown.find(axis);
+  if (it == s.axisShown.end()) it = s.axisShown.emplace(std::string(axis), 0).first;
+  it->second = s.latches;
+}
+
+bool AxisOnScreen(std::string_view axis) {
+  const State& s = S();
+  auto it = s.axisShown.find(axis);
+  return it != s.axisShown.end() && it->second + 1 >= s.latches;
+}
+
 void ConsumeKey(Key key) {
   const int i = static_cast<int>(key);
   if (i > 0 && i < kKeyCount && S().keys[i].held) S().keys[i].consumed = true;
@@ -272,6 +287,7 @@ namespace {
 // Keys, buttons, the mouse and touches take their one transition of the frame.
 void Latch() {
   State& s = S();
+  ++s.latches;
   for (Switch& k : s.keys) k.Latch();
   for (Switch& b : s.mouseButtons) b.Latch();
   s.mousePosition = s.pendingMousePosition;
