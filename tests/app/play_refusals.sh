@@ -33,6 +33,7 @@ cases=(
   "scene cannot be built|--level 1 --seconds 5 --content $work/spoilt|the scene \"GamePlay\" cannot be built"
   "full game with a level|--full-game --level 2|--full-game starts at the first scene"
   "running without a full game|--level 1 --expect running|--expect running goes with --full-game"
+  "ads mode unknown|--level 1 --ads bogus|--ads: \"bogus\" is not one of fill, nofill, fail, slow"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name args expected <<<"$entry"
