@@ -30,8 +30,8 @@ void Sample::Start() {
     SetEnabled(false);
     return;
   }
-  facade::CallWithArguments(GetWorld(), "LogScreen(\"Main Menu\")", "Sample");
-  facade::CallWithArguments(GetWorld(), "SetGenderAge(male, 28)", "Sample");
+  facade::LogScreen(GetWorld(), "Main Menu", "Sample");
+  facade::SetGenderAge(GetWorld(), analytics::Gender::Male, 28, "Sample");
 }
 
 void Sample::Update() {
@@ -44,11 +44,11 @@ void Sample::Update() {
 }
 
 void Sample::ButtonClick() {
-  facade::CallWithArguments(GetWorld(), "ShowSequence(0)", "Sample");
+  facade::ShowSequence(GetWorld(), 0, "Sample");
   const int before = count++;
   if (ui::Text* t = text.Get()) t->text = " Button Clicked " + text::Str(before);
   if (Object* done = pnDone.Get()) done->SetActive(true);
-  facade::CallWithArguments(GetWorld(), "LogScreen(\"Level : " + text::Str(count) + "\")", "Sample");
+  facade::LogScreen(GetWorld(), "Level : " + text::Str(count), "Sample");
 }
 
 void Sample::resetDone() {
@@ -57,7 +57,7 @@ void Sample::resetDone() {
 
 void Sample::btnReward() {
   log::Line("rewarded video");
-  facade::CallWithArguments(GetWorld(), "ShowSequence(1)", "Sample");
+  facade::ShowSequence(GetWorld(), 1, "Sample");
 }
 
 void Sample::btnShowNative() { facade::ShowNative(GetWorld(), "Sample"); }

@@ -1,8 +1,10 @@
 #include "promo/facade_calls.h"
 
+#include "platform/core/text.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"
 #include "platform/os/os.h"
+#include "promo/QuilloSdk.h"
 
 namespace bw::game::facade {
 
@@ -40,20 +42,35 @@ void HideNative(const World& world, std::string_view caller) {
   Call(world, "QuilloSdk", "HideNative", caller);
 }
 
-void CallWithArguments(const World& world, std::string_view what, std::string_view caller) {
-  if (!Find(world, "QuilloSdk"))
-    log::Line(std::string(caller) + ": no QuilloSdk in the scene; " + std::string(what) + " skipped");
-  else
-    log::Line(std::string(caller) + ": QuilloSdk cannot be asked for " + std::string(what) + " yet; skipped");
+namespace {
+// The facade, or null after one line naming the skipped call.
+QuilloSdk* Sdk(const World& world, std::string_view what, std::string_view caller) {
+  auto* sdk = dynamic_cast<QuilloSdk*>(Find(world, QuilloSdk::kClassName));
+  if (!sdk) log::Line(std::string(caller) + ": no QuilloSdk in the scene; " + std::string(what) + " skipped");
+  return sdk;
+}
+}  // namespace
+
+void ShowSequence(const World& world, int sequenceId, std::string_view caller) {
+  if (auto* sdk = Sdk(world, "ShowSequence(" + text::Str(sequenceId) + ")", caller))
+    sdk->ShowSequence(sequenceId);
+}
+void LogScreen(const World& world, std::string_view title, std::string_view caller) {
+  if (auto* sdk = Sdk(world, "LogScreen(\"" + std::string(title) + "\")", caller)) sdk->LogScreen(title);
+}
+void SetGenderAge(const World& world, analytics::Gender gender, int age, std::string_view caller) {
+  const std::string what =
+      "SetGenderAge(" + std::string(analytics::GenderName(gender)) + ", " + text::Str(age) + ")";
+  if (auto* sdk = Sdk(world, what, caller)) sdk->SetGenderAge(gender, age);
 }
 
 std::string MoreFunURL(const World& world, std::string_view caller) {
-  CallWithArguments(world, "MoreFunURL()", caller);
-  return {};
+  auto* sdk = Sdk(world, "MoreFunURL()", caller);
+  return sdk ? sdk->MoreFunURL() : std::string();
 }
 std::string RateUsURL(const World& world, std::string_view caller) {
-  CallWithArguments(world, "RateUsURL()", caller);
-  return {};
+  auto* sdk = Sdk(world, "RateUsURL()", caller);
+  return sdk ? sdk->RateUsURL() : std::string();
 }
 
 bool OpenPage(std::string_view url, std::string_view caller) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/analytics/analytics.h"
+
 namespace bw {
 class Component;
 class World;
@@ -26,15 +28,14 @@ bool Call(const World& world, std::string_view className, std::string_view handl
 void ShowNative(const World& world, std::string_view caller);
 void HideNative(const World& world, std::string_view caller);
 
-/// A facade call with arguments (LogScreen, SetGenderAge, ShowSequence), written out in `what`
-/// for the log: skipped with one line.
-// TODO: call QuilloSdk itself once it exists; handlers reached by name take no arguments.
-void CallWithArguments(const World& world, std::string_view what, std::string_view caller);
+/// The facade's calls with arguments; without a facade each is skipped with one line
+/// "<caller>: no QuilloSdk in the scene; <call> skipped".
+void ShowSequence(const World& world, int sequenceId, std::string_view caller);
+void LogScreen(const World& world, std::string_view title, std::string_view caller);
+void SetGenderAge(const World& world, analytics::Gender gender, int age, std::string_view caller);
 
-/// Store pages the facade chooses for the platform. Empty while the game has no facade (the
-/// URL opener then opens nothing and logs why).
-// TODO: ask the facade for its MoreFunURL() and RateUsURL() once it exists; until then there is
-// no store choice to make and the buttons open nothing.
+/// Store pages the facade chose for the platform. Empty without a facade (the URL opener then
+/// opens nothing and logs why).
 std::string MoreFunURL(const World& world, std::string_view caller);
 std::string RateUsURL(const World& world, std::string_view caller);
 

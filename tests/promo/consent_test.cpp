@@ -151,7 +151,8 @@ TEST_F(Consent, DevelopmentScreensSendNothingInAReleaseBuildAndSkipAMissingFacad
     auto& promo = screen.AddComponent<TestPromo>();
     Frames(2);
     EXPECT_EQ(sample.enabled(), dev);
-    EXPECT_EQ(logs.Contains("SetGenderAge(male, 28)"), dev) << "dev " << dev;
+    EXPECT_EQ(logs.Contains("Sample: no QuilloSdk in the scene; SetGenderAge(Male, 28) skipped"), dev)
+        << "dev " << dev;
     EXPECT_EQ(logs.Contains("Sample: a development screen; switched off in a release build"), !dev);
     promo.btnQuilloShowAds();
     promo.btnQuilloRequestAds();
