@@ -15,8 +15,6 @@
 namespace bw::game {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
-
 class FillLevel : public test::GameTest {
  protected:
   // A level root with its bar, a pit base with its surface ("UpComing", a kinematic box, at

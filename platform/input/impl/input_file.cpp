@@ -107,13 +107,8 @@ class Reader {
       if (allowed.count(key)) continue;
       std::string list;
       for (const std::string& a : allowed) list += (list.empty() ? "" : ", ") + a;
-      Error(where + "/" + Escape(key), "unknown member (" + what + " takes " + list + ")");
+      Error(where + "/" + json::PointerSegment(key), "unknown member (" + what + " takes " + list + ")");
     }
-  }
-  static std::string Escape(const std::string& key) {  // JSON pointer escaping
-    std::string out;
-    for (char c : key) out += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
-    return out;
   }
 
  private:
@@ -331,7 +326,7 @@ InputFileLoad ParseInputFile(std::string_view text, const std::string& fileName)
     if (!v.is_object())
       r.Error("/profile", "expected an object of preference keys and whole numbers, found " + Describe(v));
     for (auto it = v.begin(); v.is_object() && it != v.end(); ++it) {
-      const std::string where = "/profile/" + Reader::Escape(it.key());
+      const std::string where = "/profile/" + json::PointerSegment(it.key());
       const bool keyOk =
           !it.key().empty() && std::all_of(it.key().begin(), it.key().end(),
                                            [](unsigned char c) { return std::isalnum(c) || c == '_'; });

@@ -20,6 +20,7 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/json/json.h"
 #include "platform/reflect/reflect.h"
 #include "platform/scenes/scenes.h"
 
@@ -156,7 +157,6 @@ std::vector<SceneError> BuildTree(World& world, const Tree& tree, bool activate,
 /// Drops repeated problems, keeping the first of each.
 void Deduplicate(std::vector<SceneError>& errors);
 
-/// A JSON pointer segment: "~" and "/" escaped.
-std::string PointerSegment(std::string_view key);
+using bw::json::PointerSegment;
 
 }  // namespace bw::scenes::detail

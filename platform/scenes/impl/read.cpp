@@ -786,20 +786,6 @@ std::string Source::Pointer() const {
   return out;
 }
 
-std::string PointerSegment(std::string_view key) {
-  std::string out;
-  out.reserve(key.size());
-  for (char c : key) {
-    if (c == '~')
-      out += "~0";
-    else if (c == '/')
-      out += "~1";
-    else
-      out += c;
-  }
-  return out;
-}
-
 void Deduplicate(std::vector<SceneError>& errors) {
   std::set<std::string> seen;
   std::erase_if(errors, [&](const SceneError& e) { return !seen.insert(e.Text()).second; });
