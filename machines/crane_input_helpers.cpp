@@ -201,13 +201,7 @@ HelperKind::Maker ReadRope(std::string_view text, HelperKind::Problems& problems
   RopeGoal s;
   if (auto v = PathMember(j, "craneRope", problems)) s.button = *v;
   if (auto v = PathMember(j, "hook", problems)) s.hook = *v;
-  if (j.contains("pointer")) {
-    const Json& p = j["pointer"];
-    if (p.is_number_integer() && p.get<std::int64_t>() >= 0 && p.get<std::int64_t>() <= 9)
-      s.pointer = p.get<int>();
-    else
-      problems.push_back({"pointer", "expected a pointer number 0 to 9, found " + p.dump()});
-  }
+  helper::PointerMember(j, s.pointer, problems);
   const char* const kUntil =
       "expected {\"holds\": load}, {\"released\": load}, {\"above\": y} or {\"below\": y}";
   if (!j.contains("until")) {

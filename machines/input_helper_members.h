@@ -1,6 +1,7 @@
 #pragma once
 // Reading the members of a machine's input-file helper event, and the numbers its log lines
 // show. Shared by the crane's and the excavator's helpers.
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -46,6 +47,17 @@ inline void NumberMember(const nlohmann::json& j, const char* member, double lo,
   }
   problems.push_back({member, "expected " + std::string(unit) + " from " + Fixed(lo) + " to " + Fixed(hi) +
                                   ", found " + v.dump()});
+}
+
+/// An optional pointer number 0 to 9 in "pointer", written to `out`. Checked as a 64-bit value:
+/// 4294967297 must not pass as pointer 1.
+inline void PointerMember(const nlohmann::json& j, int& out, input::HelperKind::Problems& problems) {
+  if (!j.contains("pointer")) return;
+  const nlohmann::json& p = j["pointer"];
+  if (p.is_number_integer() && p.get<std::int64_t>() >= 0 && p.get<std::int64_t>() <= 9)
+    out = static_cast<int>(p.get<std::int64_t>());
+  else
+    problems.push_back({"pointer", "expected a pointer number 0 to 9, found " + p.dump()});
 }
 
 /// An on-screen hold button pressed through the UI on one pointer, as a player's finger would.

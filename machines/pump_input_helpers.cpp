@@ -102,13 +102,7 @@ HelperKind::Maker ReadAim(std::string_view text, HelperKind::Problems& problems)
                              {"right", &s.right}})
     if (auto v = PathMember(j, member, problems)) *out = *v;
   helper::NumberMember(j, "tolerance", 0.01, 180, "degrees", s.tolerance, problems);
-  if (j.contains("pointer")) {
-    const Json& p = j["pointer"];
-    if (p.is_number_integer() && p.get<int>() >= 0 && p.get<int>() <= 9)
-      s.pointer = p.get<int>();
-    else
-      problems.push_back({"pointer", "expected a pointer number 0 to 9, found " + p.dump()});
-  }
+  helper::PointerMember(j, s.pointer, problems);
   if (!problems.empty()) return {};
   return [s] { return std::make_unique<AimTask>(s); };
 }

@@ -60,6 +60,9 @@ TEST(CraneHelperFiles, ProblemsNameTheMember) {
       {R"({"craneRope": "B", "hook": "H", "until": {"holds": "L"}, "pointer": 4294967297})",
        "/events/0/pointer", "0 to 9"},
       {R"({"craneRope": "B", "hook": "H", "until": {"above": 1e39}})", "/events/0/until/above", "height"},
+      // The pump's aim reads its pointer with the same member reader.
+      {R"({"pumpAim": "T", "base": "B", "nozzle": "N", "left": "L", "right": "R", "pointer": 4294967297})",
+       "/events/0/pointer", "0 to 9"},
   };
   for (const Case& c : cases) {
     const auto load = input::ParseInputFile(std::string(R"({"events": [)") + c.event + "]}", "crane.json");

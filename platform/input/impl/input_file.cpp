@@ -303,7 +303,8 @@ InputFileLoad ParseInputFile(std::string_view text, const std::string& fileName)
     out.errors = r.errors;
     return out;
   }
-  r.OnlyMembers(root, "", {"level", "expect", "seconds", "seed", "dev", "events", "comment", "fullGame", "profile"},
+  r.OnlyMembers(root, "",
+                {"level", "expect", "seconds", "seed", "dev", "events", "comment", "fullGame", "profile"},
                 "the file");
   if (root.contains("fullGame"))
     if (auto v = r.Bool(root["fullGame"], "/fullGame")) file.fullGame = *v;

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   promo::AdSettings settings;
   (void)promo::ReadAdSettings(text, "com.beachworks.game", settings);
   promo::Rotation rotation;
-  const auto result = promo::ReadPromotionList(text, "com.beachworks.game", rotation, "self", "gave up", [] {});
+  const auto result =
+      promo::ReadPromotionList(text, "com.beachworks.game", rotation, "self", "gave up", [] {});
   if (result.end == promo::RotationEnd::Failed && result.error.empty()) std::abort();
   return 0;
 }
