@@ -85,29 +85,16 @@ Routine CrossPromo::Prepare() {
     const net::DownloadPtr list = net::DownloadText(url);
     const net::Download* pending = list.get();  // `list` keeps it alive across the wait
     co_await WaitUntil([pending] { return pending->isDone(); });
-    if (!list->error().empty()) {
-      log::Line(kPrefix + list->error());
-      break;
-    }
-    promo::Rotation r{countAds, pickGame, promoText, thumbURL, link, skipsInRow_};
-    const auto result =
-        promo::ReadPromotionList(list->text(), os::ApplicationIdentifier(), r, "name matched intersitial",
-                                 "no other game to promote; the interstitial stays as it was", [&] {
-                                   // The picture routine: the title at once, the picture when it arrives.
-                                   www = promo::DownloadThumb(r.thumbURL, url, kPrefix);
-                                   if (ui::Text* t = txtTitle.Get()) t->text = r.promoText;
-                                 });
-    countAds = r.countAds;
-    pickGame = r.pickGame;
-    promoText = r.promoText;
-    thumbURL = r.thumbURL;
-    link = r.link;
-    skipsInRow_ = r.skipsInRow;
-    if (result.end == promo::RotationEnd::SelfPromotion) continue;  // the next id
-    if (result.end == promo::RotationEnd::Failed)
-      log::Line(kPrefix + net::Printable(url) + ": " + result.error);
-    else
-      network = true;
+    const auto end = promo::ReadListInto(*this, skipsInRow_, *list, url, kPrefix, "name matched intersitial",
+                                         "no other game to promote; the interstitial stays as it was",
+                                         [&](const promo::Rotation& r) {
+                                           // The picture routine: the title at once, the picture when it
+                                           // arrives.
+                                           www = promo::DownloadThumb(r.thumbURL, url, kPrefix);
+                                           if (ui::Text* t = txtTitle.Get()) t->text = r.promoText;
+                                         });
+    if (end == promo::RotationEnd::SelfPromotion) continue;  // the next id
+    if (end != promo::RotationEnd::Failed) network = true;
     break;
   }
   prepared_ = true;

@@ -157,4 +157,9 @@ net::DownloadPtr DownloadThumb(std::string_view thumbURL, std::string_view listU
   return d;
 }
 
+void LogReadError(std::string_view prefix, const std::string& reason) {
+  log::Line(std::string(prefix) + reason);
+}
+const std::string& RunningApplication() { return os::ApplicationIdentifier(); }
+
 }  // namespace bw::game::promo

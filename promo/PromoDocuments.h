@@ -86,6 +86,36 @@ RotationResult ReadPromotionList(std::string_view body, std::string_view appId, 
                                  std::string_view selfLine, std::string_view gaveUpLine,
                                  const std::function<void()>& onPick);
 
+/// One line: `prefix` + `reason`.
+void LogReadError(std::string_view prefix, const std::string& reason);
+/// The running application's identifier.
+const std::string& RunningApplication();
+
+/// A promotion reader's reading of a finished list download `list` from `url`: a download error
+/// or a bad document writes `prefix` + the reason; otherwise the rotation runs over the
+/// reader's fields (`countAds`, the class's `pickGame`, `promoText`, `thumbURL`, `link`) and
+/// `skipsInRow`, calling `onPick` with each picked entry.
+template <class Reader>
+RotationEnd ReadListInto(Reader& reader, int& skipsInRow, const net::Download& list, const std::string& url,
+                         std::string_view prefix, std::string_view selfLine, std::string_view gaveUpLine,
+                         const std::function<void(const Rotation&)>& onPick) {
+  if (!list.error().empty()) {
+    LogReadError(prefix, list.error());
+    return RotationEnd::Failed;
+  }
+  Rotation r{reader.countAds, Reader::pickGame, reader.promoText, reader.thumbURL, reader.link, skipsInRow};
+  const RotationResult result =
+      ReadPromotionList(list.text(), RunningApplication(), r, selfLine, gaveUpLine, [&] { onPick(r); });
+  reader.countAds = r.countAds;
+  Reader::pickGame = r.pickGame;
+  reader.promoText = r.promoText;
+  reader.thumbURL = r.thumbURL;
+  reader.link = r.link;
+  skipsInRow = r.skipsInRow;
+  if (result.end == RotationEnd::Failed) LogReadError(prefix, net::Printable(url) + ": " + result.error);
+  return result.end;
+}
+
 /// Starts the picture download of an entry's `thumbURL`, read against the address of the list
 /// it came from (`listUrl`). An address the download refuses (not http, https or a file inside
 /// the content folder) writes one line, `prefix` + the refusal, and gives the refused download.

@@ -59,26 +59,13 @@ Routine PromoIcon2::Prepare() {
     const net::DownloadPtr list = net::DownloadText(url);
     const net::Download* pending = list.get();  // `list` keeps it alive across the wait
     co_await WaitUntil([pending] { return pending->isDone(); });
-    if (!list->error().empty()) {
-      log::Line(kPrefix + list->error());
-      break;
-    }
-    promo::Rotation r{countAds, pickGame, promoText, thumbURL, link, skipsInRow_};
-    const auto result =
-        promo::ReadPromotionList(list->text(), os::ApplicationIdentifier(), r, "quillo icon name matched",
-                                 "no other game to promote; the icon stays hidden", [&] {
-                                   log::Line("starting thumb setting : " + r.thumbURL);
-                                   picture = promo::DownloadThumb(r.thumbURL, url, kPrefix);
-                                 });
-    countAds = r.countAds;
-    pickGame = r.pickGame;
-    promoText = r.promoText;
-    thumbURL = r.thumbURL;
-    link = r.link;
-    skipsInRow_ = r.skipsInRow;
-    if (result.end == promo::RotationEnd::SelfPromotion) continue;
-    if (result.end == promo::RotationEnd::Failed)
-      log::Line(kPrefix + net::Printable(url) + ": " + result.error);
+    const auto end =
+        promo::ReadListInto(*this, skipsInRow_, *list, url, kPrefix, "quillo icon name matched",
+                            "no other game to promote; the icon stays hidden", [&](const promo::Rotation& r) {
+                              log::Line("starting thumb setting : " + r.thumbURL);
+                              picture = promo::DownloadThumb(r.thumbURL, url, kPrefix);
+                            });
+    if (end == promo::RotationEnd::SelfPromotion) continue;  // the next id
     break;
   }
   if (picture) {
