@@ -239,9 +239,13 @@ TEST_F(QuilloSdkTest, StoreSelectionChoosesUnitsAndPages) {
 TEST_F(QuilloSdkTest, TheFirstInstanceSurvivesAndLaterCopiesDestroyThemselves) {
   auto& first = Make([](QuilloSdk& f) { f.adSequences = {{0, {I, E}, E, E, false, true}}; });
   first.ShowSequence(0);
-  auto& later = Make([](QuilloSdk& f) { f.adSequences = {{0, {I, E}, E, E, false, true}}; }, "Later");
+  const Ref<QuilloSdk> later = &Make(
+      [](QuilloSdk& f) {
+        f.adSequences = {{0, {I, E}, E, E, false, true}};
+      },
+      "Later");
   Frames(1);
-  EXPECT_TRUE(later.IsDestroyRequested() || later.GetObject().IsDestroyRequested());
+  EXPECT_FALSE(later.Get()) << "the later copy is gone";
   EXPECT_EQ(QuilloSdk::Instance(), &first);
   EXPECT_EQ(first.adSequences[0].count, 1) << "the survivor keeps its counters";
   EXPECT_EQ(sdk().LoadCount("inter"), 1) << "the later copy requested nothing; the pending load is kept";
