@@ -59,12 +59,16 @@ void ConnectKeyboardNavigation(World& world) {
       ui->MoveFocus(back ? ui::FocusMove::Previous : ui::FocusMove::Next);
       take(Key::Tab);
     }
-    if (ui->HasModalFocus()) {
+    // Asking the UI lays it out and hit-tests its buttons: only in a frame where a key that
+    // it may take went down.
+    const std::pair<Key, ui::FocusMove> arrows[] = {{Key::UpArrow, ui::FocusMove::Up},
+                                                    {Key::DownArrow, ui::FocusMove::Down},
+                                                    {Key::LeftArrow, ui::FocusMove::Left},
+                                                    {Key::RightArrow, ui::FocusMove::Right}};
+    bool modalKey = GetKeyDown(Key::Space);
+    for (const auto& [key, move] : arrows) modalKey = modalKey || GetKeyDown(key);
+    if (modalKey && ui->HasModalFocus()) {
       // A panel waits for the player: the arrows move the focus, Space presses it.
-      const std::pair<Key, ui::FocusMove> arrows[] = {{Key::UpArrow, ui::FocusMove::Up},
-                                                      {Key::DownArrow, ui::FocusMove::Down},
-                                                      {Key::LeftArrow, ui::FocusMove::Left},
-                                                      {Key::RightArrow, ui::FocusMove::Right}};
       for (const auto& [key, move] : arrows)
         if (GetKeyDown(key)) {
           ui->MoveFocus(move);
