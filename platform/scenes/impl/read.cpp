@@ -618,8 +618,11 @@ class Reader {
         break;
     }
     const Tree& prefab = *found.tree;
-    tree_.errors.insert(tree_.errors.end(), prefab.errors.begin(), prefab.errors.end());
-    tree_.prefabs.insert(name);
+    // A prefab's problems are reported once per tree, however often it is placed: copied at
+    // every placement, a damaged prefab placed many times inside others grew the list without
+    // bound (the content fuzz target ran out of memory on one such file).
+    if (tree_.prefabs.insert(name).second)
+      tree_.errors.insert(tree_.errors.end(), prefab.errors.begin(), prefab.errors.end());
     tree_.prefabs.insert(prefab.prefabs.begin(), prefab.prefabs.end());
     if (prefab.roots.empty()) return false;
     if (!Grow(prefab.nodeCount - 1, at, "placing \"" + name + "\""))
