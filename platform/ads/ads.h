@@ -137,7 +137,7 @@ class AdsService {
   const UnitBehaviour& BehaviourOf(const std::string& adUnit) const;
   /// Applies a setting "MODE" (every unit) or "UNIT=MODE,UNIT=MODE,..." (one MODE entry may
   /// stand for the rest); modes fill, nofill, fail, slow. The reason when it is not one.
-  std::optional<std::string> Configure(std::string_view spec);
+  std::optional<std::string> Configure(std::string_view setting);
 
   /// MobileAds.Initialize: recorded, nothing else (the offline provider needs no set-up).
   void Initialize(std::string appId) { initializedWith_.push_back(std::move(appId)); }

@@ -48,14 +48,14 @@ const UnitBehaviour& AdsService::BehaviourOf(const std::string& adUnit) const {
   return it == units_.end() ? default_ : it->second;
 }
 
-std::optional<std::string> AdsService::Configure(std::string_view spec) {
+std::optional<std::string> AdsService::Configure(std::string_view setting) {
   std::map<std::string, UnitBehaviour, std::less<>> units;
   UnitBehaviour fallback = default_;
   size_t start = 0;
-  while (start <= spec.size()) {
-    size_t comma = spec.find(',', start);
-    if (comma == std::string_view::npos) comma = spec.size();
-    const std::string_view item = spec.substr(start, comma - start);
+  while (start <= setting.size()) {
+    size_t comma = setting.find(',', start);
+    if (comma == std::string_view::npos) comma = setting.size();
+    const std::string_view item = setting.substr(start, comma - start);
     const size_t eq = item.rfind('=');
     const std::string_view mode = eq == std::string_view::npos ? item : item.substr(eq + 1);
     const auto fill = ParseFill(mode);
