@@ -38,8 +38,22 @@ void AddSettings(CLI::App& app, Settings& s, std::string& window) {
                  "offline ad provider: fill, nofill, fail or slow, for every ad unit or as UNIT=MODE,... "
                  "(default: fill)");
   app.add_flag("--dev", s.dev, "development build");
-  app.add_option("--window", window, "window size WxH (headless: screen and screenshot size)")
-      ->default_str("1280x720");
+  app.add_option(
+      "--window", window,
+      "window size WxH for this run (default: the stored setting, else 1280x720; headless: screen and "
+      "screenshot size)");
+  app.add_option("--config-dir", s.configDir,
+                 "settings folder (default: $BEACHWORKS_CONFIG_DIR, else $XDG_CONFIG_HOME/beachworks, else "
+                 "~/.config/beachworks)")
+      ->check(CLI::Validator(
+          [](const std::string& v) {
+            return v.empty() ? std::string("an empty folder name; leave the option out for the default") : "";
+          },
+          "DIR"));
+  app.add_option("--set", s.overrides,
+                 "KEY=VALUE: a setting for this run only, never saved (docs/settings.md)")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
 // Game seconds on the command line: finite and within one day, the bound of input files too.
@@ -128,6 +142,7 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
     if (!window.empty() && !bw::app::ParseWindowSize(window, settings.windowWidth, settings.windowHeight))
       throw CLI::ValidationError("--window", "expected WxH such as 1280x720, found \"" + window + "\"");
+    settings.windowGiven = !window.empty();
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {

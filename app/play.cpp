@@ -21,6 +21,8 @@
 #include "platform/os/outcome.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scenes/scenes.h"
+#include "platform/settings/keys.h"
+#include "platform/settings/settings.h"
 
 #include "render_gl/window.h"
 
@@ -52,7 +54,7 @@ class Session {
   /// `gamePlay`: straight into "GamePlay" (with `level` stored first, when given); else the
   /// first scene of the list.
   std::optional<int> Start(const Settings& s, std::optional<input::InputFile> file, bool gamePlay,
-                           std::optional<int> level, uint32_t seed) {
+                           std::optional<int> level, uint32_t seed, bool window) {
     const bool fullGame = !gamePlay;
     log::SetSink([this](std::string_view line) {
       PrintLine(line);
@@ -66,6 +68,10 @@ class Session {
     }
     ClearQuit();
     if (!s.dataDir.empty()) prefs::SetDataDirOverride(s.dataDir);
+    if (!OpenSettingsStore(s, window, error)) {
+      PrintError(error);
+      return kExitBadInput;
+    }
     if (file && !file->profile.empty()) {
       // A returning player's profile, on disk before anything reads the preferences.
       prefs::Store& store = prefs::Default();
@@ -189,7 +195,8 @@ int RunHeadless(Settings s, const PlayOptions& p) {
   std::optional<int> played;  // the level activation may correct the one asked for
   {
     Session session;
-    if (auto rc = session.Start(s, std::move(plan.file), !plan.fullGame, plan.level, plan.seed)) return *rc;
+    if (auto rc = session.Start(s, std::move(plan.file), !plan.fullGame, plan.level, plan.seed, false))
+      return *rc;
     input::RunLimits limits;
     limits.seconds = plan.seconds;
     // A full game goes on through levels and menus: it ends once its input file has played out.
@@ -249,6 +256,7 @@ int RunHeadless(Settings s, const PlayOptions& p) {
     }
   }
   prefs::FlushDefault();  // a normal end keeps what was set
+  settings::FlushCurrent();
   if (!stuck.empty()) {
     PrintError("input: required wait gave up at " + stuck);
     result.outcome = "stuck";
@@ -278,10 +286,14 @@ int RunWindowMode(Settings s, const PlayOptions& p, bool straightToLevel) {
     Session session;
     // `play` without a level plays the stored one, as the gameplay scene does.
     const bool gamePlay = !plan.fullGame && (straightToLevel || plan.level.has_value());
-    if (auto failed = session.Start(s, std::move(plan.file), gamePlay, plan.level, plan.seed)) return *failed;
+    if (auto failed = session.Start(s, std::move(plan.file), gamePlay, plan.level, plan.seed, true))
+      return *failed;
     render_gl::WindowOptions options;
-    options.width = s.windowWidth;
-    options.height = s.windowHeight;
+    const settings::Store& store = settings::Current();
+    options.width = store.GetInt(settings::kWindowWidth);
+    options.height = store.GetInt(settings::kWindowHeight);
+    options.fullscreen = store.GetBool(settings::kFullscreen);
+    options.vsync = store.GetBool(settings::kVsync);
     options.benchmarkFrames = p.benchmarkFrames;
     options.benchmarkFrom = p.benchmarkFrom;
     // The crane's rope is worked by two hold buttons and no axis: U and O hold them, beside
@@ -300,6 +312,7 @@ int RunWindowMode(Settings s, const PlayOptions& p, bool straightToLevel) {
     });
   }
   prefs::FlushDefault();
+  settings::FlushCurrent();
   return rc;
 }
 

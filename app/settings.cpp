@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "platform/os/os.h"
+#include "platform/settings/keys.h"
+#include "platform/settings/settings.h"
 
 namespace bw::app {
 namespace {
@@ -76,6 +78,29 @@ bool Publish(const Settings& s, std::string& error) {
     return false;
   }
   os::SetDevelopmentBuild(s.dev);
+  return true;
+}
+
+bool OpenSettingsStore(const Settings& s, bool window, std::string& error) {
+  if (!s.configDir.empty()) settings::SetConfigDirOverride(s.configDir);
+  settings::Store& store = window || settings::ConfigDirGiven()
+                               ? settings::UseDirectory(settings::ConfigDir())
+                               : settings::UseMemory();
+  if (s.windowGiven) {
+    store.Override(settings::kWindowWidth, std::to_string(s.windowWidth));
+    store.Override(settings::kWindowHeight, std::to_string(s.windowHeight));
+  }
+  for (const std::string& item : s.overrides) {
+    const size_t eq = item.find('=');
+    if (eq == std::string::npos || eq == 0) {
+      error = "--set: expected KEY=VALUE such as audio.master=0.5, found \"" + item + "\"";
+      return false;
+    }
+    if (std::string why = store.Override(item.substr(0, eq), item.substr(eq + 1)); !why.empty()) {
+      error = "--set " + why;
+      return false;
+    }
+  }
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bw::app {
 
@@ -30,9 +31,21 @@ struct Settings {
   /// --dev: development build (the scripts' debug flag).
   bool dev = false;
   /// --window WxH: window size in screen points; headless: the screen size of the UI and of
-  /// screenshots, in pixels.
+  /// screenshots, in pixels. In a window it overrides the stored setting for this run.
   int windowWidth = 1280, windowHeight = 720;
+  bool windowGiven = false;
+  /// --config-dir: the folder of the player's settings file. Empty: $BEACHWORKS_CONFIG_DIR,
+  /// else $XDG_CONFIG_HOME/beachworks, else ~/.config/beachworks (docs/settings.md).
+  std::filesystem::path configDir;
+  /// --set KEY=VALUE (repeatable): a setting for this run only, never written.
+  std::vector<std::string> overrides;
 };
+
+/// Opens the settings store for a run: the settings file of the configuration folder for a
+/// window (`window`) or when a folder was given, else a store in memory (headless runs keep
+/// the defaults, whatever the player set), then applies --window and --set for this run.
+/// False with the reason for a --set that is refused.
+bool OpenSettingsStore(const Settings& settings, bool window, std::string& error);
 
 /// Fills the defaults of `settings`. False with a one-line reason in `error` when no content
 /// folder can be found.

@@ -34,6 +34,10 @@ cases=(
   "full game with a level|--full-game --level 2|--full-game starts at the first scene"
   "running without a full game|--level 1 --expect running|--expect running goes with --full-game"
   "ads mode unknown|--level 1 --ads bogus|--ads: \"bogus\" is not one of fill, nofill, fail, slow"
+  "setting unknown|--level 1 --set graphics.shadow=off|--set graphics.shadow: no such setting"
+  "setting of the wrong kind|--level 1 --set display.vsync=often|--set display.vsync: expected true or false, found \"often\""
+  "setting without a value|--level 1 --set audio.master|--set: expected KEY=VALUE such as audio.master=0.5"
+  "empty config dir|--level 1 --config-dir ''|--config-dir: an empty folder name"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name args expected <<<"$entry"

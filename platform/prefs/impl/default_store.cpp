@@ -1,14 +1,14 @@
 // Data directory resolution and the process-wide store.
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <memory>
 
+#include "platform/prefs/impl/file_ops.h"
 #include "platform/prefs/prefs.h"
 
 namespace bw::prefs {
 namespace {
+
+using impl::Env;
+using impl::HomeDir;
 
 std::filesystem::path& Override() {
   static std::filesystem::path dir;
@@ -18,19 +18,6 @@ std::filesystem::path& Override() {
 std::unique_ptr<Store>& DefaultSlot() {
   static std::unique_ptr<Store> store;
   return store;
-}
-
-// An empty variable counts as unset, as the XDG base-directory rules say.
-const char* Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value ? value : nullptr;
-}
-
-std::filesystem::path HomeDir() {
-  if (const char* home = Env("HOME")) return home;
-  // No HOME (a service or a stripped environment): the account's entry still names it.
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
-  return std::filesystem::current_path();
 }
 
 }  // namespace

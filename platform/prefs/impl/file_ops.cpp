@@ -1,14 +1,18 @@
 #include "platform/prefs/impl/file_ops.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <system_error>
+
+#include "platform/log/log.h"
 
 namespace bw::prefs::impl {
 namespace {
@@ -186,6 +190,54 @@ std::string MoveAside(const std::filesystem::path& file, std::filesystem::path& 
     if (err != EEXIST) return Reason("cannot rename", file, err);
   }
   return "cannot rename " + file.string() + ": no free name " + base + "-N";
+}
+
+bool LoadFile(const std::filesystem::path& file, std::string_view tag,
+              const std::function<std::string(const std::string& bytes)>& parse, std::string& keepOut) {
+  keepOut.clear();
+  RemoveLeftoverTemporaries(file);
+  ReadResult read = ReadWholeFile(file);
+  if (read.status == ReadResult::Status::Absent) return true;
+  const std::string head = std::string(tag) + ": cannot load " + file.string() + ": ";
+  if (read.status == ReadResult::Status::Unreadable) {
+    // Not ours to move or replace: the player may have put it there. Saves leave it alone too.
+    keepOut = read.error;
+    bw::log::Line(head + read.error + "; left in place, starting from defaults and saving nothing this run");
+    return false;
+  }
+  std::string reason = read.status == ReadResult::Status::Ok ? parse(read.bytes) : read.error;
+  if (reason.empty()) return true;
+  // Nothing is lost: the broken file is kept under a new name for the player or a developer
+  // to inspect, out of the way of the next save.
+  std::filesystem::path aside;
+  std::string moveError = MoveAside(file, aside);
+  std::string line = head + reason;
+  if (moveError.empty()) {
+    line += "; moved it aside to " + aside.string();
+  } else {
+    line += "; could not move it aside (" + moveError + ")";
+  }
+  bw::log::Line(line + "; starting from defaults");
+  return false;
+}
+
+std::string Describe(std::string_view bytes, const json::Problem& problem) {
+  if (!problem.pointer.empty()) return problem.pointer + ": " + problem.reason;
+  const std::string at = json::LineColumn(bytes, problem.byte);
+  return "line " + at.substr(0, at.find(':')) + ", column " + at.substr(at.find(':') + 1) + ": " +
+         problem.reason;
+}
+
+const char* Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
+std::filesystem::path HomeDir() {
+  if (const char* home = Env("HOME")) return home;
+  // No HOME (a service or a stripped environment): the account's entry still names it.
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
+  return std::filesystem::current_path();
 }
 
 void RemoveLeftoverTemporaries(const std::filesystem::path& file) {

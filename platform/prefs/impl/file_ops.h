@@ -1,9 +1,13 @@
 #pragma once
-// File operations behind the preferences store: whole-file read, atomic replace, move aside.
+// File operations behind the preferences and settings stores: whole-file read, atomic
+// replace, move aside, the home folder.
 // POSIX calls, so that every failure can be reported with the system's reason.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/json/json.h"
 
 namespace bw::prefs::impl {
 
@@ -30,6 +34,25 @@ std::string WriteAtomically(const std::filesystem::path& file, std::string_view 
 /// Renames `file` to "<file>.corrupt-<UTC time>" (plus "-2", "-3", ... when taken) without
 /// ever replacing an existing file. Returns "" and sets `aside`, or the reason of failure.
 std::string MoveAside(const std::filesystem::path& file, std::filesystem::path& aside);
+
+/// The load rule of the stores kept in files. Removes leftover temporaries, reads `file` and
+/// hands its bytes to `parse`, which returns "" or the reason they are damaged. Absent: true.
+/// Unreadable or not a regular file: left in place, `keepOut` set to the reason (the store
+/// then refuses to save over it), one line "<tag>: cannot load ...", false. Damaged (too
+/// large, or `parse` gave a reason): moved aside (MoveAside), one line naming the file, the
+/// reason and the new name, false. The caller starts from its defaults on false.
+bool LoadFile(const std::filesystem::path& file, std::string_view tag,
+              const std::function<std::string(const std::string& bytes)>& parse, std::string& keepOut);
+
+/// A parse problem of a store's file: "/level: <reason>" for a key, "line 4, column 1:
+/// <reason>" for a syntax error.
+std::string Describe(std::string_view bytes, const json::Problem& problem);
+
+/// The value of an environment variable, or null when unset or empty (an empty variable counts
+/// as unset, as the XDG base-directory rules say).
+const char* Env(const char* name);
+/// $HOME, else the account's home from the password database, else the working directory.
+std::filesystem::path HomeDir();
 
 /// Removes "<file>.tmp-*" files left behind by a save that was killed midway.
 void RemoveLeftoverTemporaries(const std::filesystem::path& file);

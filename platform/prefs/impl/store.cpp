@@ -29,12 +29,7 @@ std::string Pointer(const std::string& key) { return "/" + json::PointerSegment(
 std::string Parse(const std::string& bytes, Values& out) {
   json::Problem problem;
   std::optional<Json> parsed = json::Parse(bytes, problem);
-  if (!parsed) {
-    if (!problem.pointer.empty()) return problem.pointer + ": " + problem.reason;
-    const std::string at = json::LineColumn(bytes, problem.byte);
-    return "line " + at.substr(0, at.find(':')) + ", column " + at.substr(at.find(':') + 1) + ": " +
-           problem.reason;
-  }
+  if (!parsed) return impl::Describe(bytes, problem);
   const Json& doc = *parsed;
   if (!doc.is_object()) return std::string("expected an object of integers, found ") + doc.type_name();
   for (const auto& [key, value] : doc.items()) {
@@ -63,38 +58,15 @@ Store::Store(std::filesystem::path file) : file_(std::move(file)) {}
 bool Store::Load() {
   values_.clear();
   dirty_ = false;
-  keepOut_.clear();
-  impl::RemoveLeftoverTemporaries(file_);
-
-  impl::ReadResult read = impl::ReadWholeFile(file_);
-  if (read.status == impl::ReadResult::Status::Absent) return true;
-  if (read.status == impl::ReadResult::Status::Unreadable) {
-    // Not ours to move or replace: the player may have put it there. Saves leave it alone too.
-    keepOut_ = read.error;
-    bw::log::Line("prefs: cannot load " + file_.string() + ": " + read.error +
-                  "; left in place, starting from defaults and saving nothing this run");
-    return false;
-  }
-  std::string reason = read.error;
-  Values parsed;
-  if (read.status == impl::ReadResult::Status::Ok) reason = Parse(read.bytes, parsed);
-  if (reason.empty()) {
-    values_ = std::move(parsed);
-    return true;
-  }
-
-  // Nothing is lost: the broken file is kept under a new name for the player or a developer
-  // to inspect, out of the way of the next save.
-  std::filesystem::path aside;
-  std::string moveError = impl::MoveAside(file_, aside);
-  std::string line = "prefs: cannot load " + file_.string() + ": " + reason;
-  if (moveError.empty()) {
-    line += "; moved it aside to " + aside.string();
-  } else {
-    line += "; could not move it aside (" + moveError + ")";
-  }
-  bw::log::Line(line + "; starting from defaults");
-  return false;
+  return impl::LoadFile(
+      file_, "prefs",
+      [this](const std::string& bytes) {
+        Values parsed;
+        std::string reason = Parse(bytes, parsed);
+        if (reason.empty()) values_ = std::move(parsed);
+        return reason;
+      },
+      keepOut_);
 }
 
 int Store::GetInt(std::string_view key, int defaultValue) const {
