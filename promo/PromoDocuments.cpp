@@ -27,7 +27,7 @@ std::optional<int16_t> NodeId(const net::XmlNode& node, std::string_view path, s
     return std::nullopt;
   }
   const auto value = text::ParseInt16(*id);
-  if (!value) error = Place(path, index) + ": id \"" + net::Printable(*id, 40) + "\" is not a 16-bit integer";
+  if (!value) error = Place(path, index) + ": id \"" + os::Printable(*id, 40) + "\" is not a 16-bit integer";
   return value;
 }
 

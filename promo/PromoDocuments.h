@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/net/net.h"
+#include "platform/os/os.h"
 
 namespace bw::game::promo {
 
@@ -112,7 +113,7 @@ RotationEnd ReadListInto(Reader& reader, int& skipsInRow, const net::Download& l
   reader.thumbURL = r.thumbURL;
   reader.link = r.link;
   skipsInRow = r.skipsInRow;
-  if (result.end == RotationEnd::Failed) LogReadError(prefix, net::Printable(url) + ": " + result.error);
+  if (result.end == RotationEnd::Failed) LogReadError(prefix, os::Printable(url, 200) + ": " + result.error);
   return result.end;
 }
 

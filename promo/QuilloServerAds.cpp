@@ -67,7 +67,7 @@ Routine QuilloServerAds::Fetch() {
   promoText = s.promoText;
   adsValue = s.adsValue;
   adsEnabling = s.adsEnabling;
-  if (error) log::Line(kPrefix + net::Printable(url) + ": " + *error);
+  if (error) log::Line(kPrefix + os::Printable(url, 200) + ": " + *error);
 }
 
 void QuilloServerAds::ResetForTests() {

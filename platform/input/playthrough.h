@@ -136,7 +136,9 @@ struct InputFileLoad {
 };
 /// Parses the JSON text of an input file; `fileName` is used in the messages.
 InputFileLoad ParseInputFile(std::string_view text, const std::string& fileName);
-/// Reads and parses a file; a missing or unreadable file is one error.
+/// The largest input file read: hours of recorded play, far below what would exhaust memory.
+inline constexpr std::uintmax_t kMaxInputFileBytes = std::uintmax_t{64} << 20;
+/// Reads and parses a file; a missing, unreadable, non-regular or oversized file is one error.
 InputFileLoad LoadInputFile(const std::filesystem::path& path);
 
 /// What the player needs from the user interface. Unset members make the matching events

@@ -131,8 +131,5 @@ DownloadPtr DownloadPicture(std::string_view url);
 /// is wider or higher than `maxSide`.
 std::optional<Picture> DecodePicture(std::string_view body, int maxSide, std::string& error);
 
-/// `text` with control and non-ASCII bytes escaped (\xNN) and cut to about `max` characters,
-/// so that an address from a document stays one short log line.
-std::string Printable(std::string_view text, size_t max = 200);
 
 }  // namespace bw::net

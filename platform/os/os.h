@@ -95,4 +95,8 @@ LocalDate Now();
 /// Fixes what Now() returns (tests, reproducible runs); nullopt goes back to the clock.
 void SetLocalDateOverride(std::optional<LocalDate> date);
 
+/// `text` with control and non-ASCII bytes escaped (\xNN) and cut to about `max` characters,
+/// so that an address or a name from outside stays one short log line.
+std::string Printable(std::string_view text, size_t max = std::string_view::npos);
+
 }  // namespace bw::os

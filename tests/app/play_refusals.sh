@@ -12,6 +12,9 @@ trap 'rm -rf "$work"' EXIT
 
 echo '{"level": 1, "seconds": 1e308, "events": []}' >"$work/endless.json"
 mkdir -p "$work/folder.json"
+# A pipe nobody writes to would block the run; a sparse 65 MiB file is past the input file cap.
+mkfifo "$work/pipe.json"
+truncate -s 65M "$work/huge.json"
 # A copy of the content whose "GamePlay" cannot be built (an unknown class in its first object).
 cp -r "$content" "$work/spoilt"
 python3 - "$work/spoilt/scenes/GamePlay.json" <<'PY'
@@ -30,6 +33,8 @@ cases=(
   "screenshot time huge|--level 1 --screenshot x.png --at 1e308|--at: expected 0 to 86400 seconds"
   "input seconds huge|--input $work/endless.json|endless.json: /seconds: number out of range: 1e+308 (more than 0 to 86400)"
   "input is a folder|--input $work/folder.json|folder.json: is a folder, not an input file"
+  "input is a pipe|--input $work/pipe.json|pipe.json: is not a regular file"
+  "input too large|--input $work/huge.json|huge.json: is 68157440 bytes, more than the 67108864"
   "scene cannot be built|--level 1 --seconds 5 --content $work/spoilt|the scene \"GamePlay\" cannot be built"
   "full game with a level|--full-game --level 2|--full-game starts at the first scene"
   "running without a full game|--level 1 --expect running|--expect running goes with --full-game"

@@ -164,7 +164,9 @@ TEST_F(QuilloSdkTest, SequencesShowTheirKindsWithFailoverPerFillPattern) {
       RunFor(1.0);  // the re-requested ads arrive
     }
     EXPECT_EQ(shown, c.shown);
-    if (!c.lines.empty()) EXPECT_EQ(FacadeLines(), c.lines);
+    if (!c.lines.empty()) {
+      EXPECT_EQ(FacadeLines(), c.lines);
+    }
     world.Destroy(&facade.GetObject());
     Frames(1);
   }

@@ -386,10 +386,21 @@ bool RegisterHelperKind(HelperKind kind) {
 }
 
 InputFileLoad LoadInputFile(const std::filesystem::path& path) {
-  // A folder opens like a file here and reads as nothing, which would come out as a syntax error.
-  std::error_code dirError;
-  if (std::filesystem::is_directory(path, dirError))
+  // A folder opens like a file here and reads as nothing, which would come out as a syntax error;
+  // a pipe or a device would block the run or never end, so only regular files are read.
+  std::error_code statError;
+  const auto status = std::filesystem::status(path, statError);
+  if (std::filesystem::is_directory(status))
     return {std::nullopt, {{path.string(), "", "is a folder, not an input file"}}};
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    return {std::nullopt, {{path.string(), "", "is not a regular file (a pipe or a device?)"}}};
+  std::error_code sizeError;
+  const auto bytes = std::filesystem::file_size(path, sizeError);
+  if (!sizeError && bytes > kMaxInputFileBytes)
+    return {std::nullopt,
+            {{path.string(), "",
+              "is " + std::to_string(bytes) + " bytes, more than the " + std::to_string(kMaxInputFileBytes) +
+                  " an input file may have"}}};
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::error_code ec;

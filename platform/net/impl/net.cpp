@@ -41,24 +41,6 @@ void GlobalInit() {
 
 }  // namespace
 
-std::string Printable(std::string_view text, size_t max) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (out.size() >= max) {
-      out += "...";
-      break;
-    }
-    if (c < 0x20 || c >= 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 std::optional<std::string> CheckAddress(std::string_view url, const std::filesystem::path& fileRoot,
                                         std::filesystem::path* localPath) {
   namespace fs = std::filesystem;
@@ -154,7 +136,7 @@ struct Transfers {
       if (!d.picture_) error = "not a picture (" + why + ")";
     }
     if (!error.empty()) {
-      d.error_ = Printable(d.url_) + ": " + error;
+      d.error_ = os::Printable(d.url_, 200) + ": " + error;
       d.body_.clear();
       d.picture_.reset();
     }
@@ -277,7 +259,7 @@ DownloadPtr NetService::Start(std::string_view url, BodyKind kind) {
   if (auto why = CheckAddress(url, fileRoot_, &file)) {
     d->refused_ = true;
     d->done_ = true;
-    d->error_ = Printable(url) + ": refused: " + *why;
+    d->error_ = os::Printable(url, 200) + ": refused: " + *why;
     return d;
   }
   const size_t cap = kind == BodyKind::Picture ? limits_.pictureBytes : limits_.documentBytes;
