@@ -36,7 +36,7 @@ void AddSettings(CLI::App& app, Settings& s, std::string& window) {
       ->capture_default_str();
   app.add_option("--ads", s.ads,
                  "offline ad provider: fill, nofill, fail or slow, for every ad unit or as UNIT=MODE,... "
-                 "(default: fill)");
+                 "(default: fill); MODE:TEMPLATE also picks the custom template served");
   app.add_flag("--dev", s.dev, "development build");
   app.add_option(
       "--window", window,

@@ -26,7 +26,8 @@ struct Settings {
   /// --platform: the platform the scripts see ("Android", "IPhonePlayer" or "LinuxPlayer").
   std::string platform = "LinuxPlayer";
   /// --ads: how the offline ad provider ends loads: "fill", "nofill", "fail" or "slow" for
-  /// every ad unit, or "UNIT=MODE,..." per unit (default: every unit fills).
+  /// every ad unit, or "UNIT=MODE,..." per unit (default: every unit fills); "MODE:TEMPLATE"
+  /// also picks the custom template a custom template load gets.
   std::string ads;
   /// --dev: development build (the scripts' debug flag).
   bool dev = false;

@@ -1,6 +1,7 @@
 #pragma once
-// The advertising SDK as the game sees it: banner and native express views, interstitials and
-// the one shared rewarded-video object (custom native template ads are not here yet). The objects
+// The advertising SDK as the game sees it: banner and native express views, interstitials, the
+// one shared rewarded-video object and custom native template ads (an AdLoader delivers a
+// CustomNativeTemplateAd whose assets the game draws itself). The objects
 // work against the World's AdsService, whose provider decides how each load ends. The only
 // provider is the offline one: it serves test ads drawn by the game itself and can be told, per
 // ad unit, to fill, not fill, fail or be slow, so every failover path can be played.
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/core/ref.h"
+#include "platform/net/net.h"
 
 namespace bw {
 class World;
@@ -80,6 +82,10 @@ struct Reward {
   std::string Type;
   double Amount = 0;
 };
+class CustomNativeTemplateAd;
+struct CustomNativeEventArgs {
+  std::shared_ptr<CustomNativeTemplateAd> nativeAd;
+};
 
 /// An event: handlers run in the order they were added.
 template <class Args>
@@ -112,11 +118,31 @@ struct UnitBehaviour {
   double slowSec = 30.0;
 };
 
+/// One asset of a custom template ad: a text, or a picture drawn by the provider (empty
+/// `value`) or fetched from an address through the capped picture download.
+struct TemplateAsset {
+  std::string name;
+  bool picture = false;
+  std::string value;
+};
+/// What the offline provider serves for a template: its assets in the SDK's order and where a
+/// click takes the player.
+struct TemplateAdContent {
+  std::vector<TemplateAsset> assets;
+  std::string clickUrl;
+};
+/// A click or an impression reported by a custom template ad, in the order they came.
+struct TemplateReport {
+  std::string templateId;
+  std::string event;  ///< "impression" or "click <asset>"
+  bool operator==(const TemplateReport&) const = default;
+};
+
 /// Parses "fill", "nofill", "fail" or "slow".
 std::optional<Fill> ParseFill(std::string_view text);
 
 /// Kinds of ad object, for counting live objects.
-enum class Format { Banner, Native, Interstitial, RewardedVideo };
+enum class Format { Banner, Native, Interstitial, RewardedVideo, CustomTemplateLoader };
 
 class AdObject;
 class RewardBasedVideoAd;
@@ -135,9 +161,29 @@ class AdsService {
   void SetDefaultBehaviour(UnitBehaviour b) { default_ = b; }
   void SetBehaviour(const std::string& adUnit, UnitBehaviour b) { units_[adUnit] = b; }
   const UnitBehaviour& BehaviourOf(const std::string& adUnit) const;
+  /// The custom template an ad unit's custom template loads get ("" for every unit without one
+  /// of its own: the first template the loader accepts). The ad network decides the template,
+  /// so it may be one the loader did not name.
+  void SetServedTemplate(const std::string& adUnit, std::string templateId) {
+    servedTemplates_[adUnit] = std::move(templateId);
+  }
+  void SetDefaultServedTemplate(std::string templateId) { defaultTemplate_ = std::move(templateId); }
+  const std::string& ServedTemplateOf(const std::string& adUnit) const;
   /// Applies a setting "MODE" (every unit) or "UNIT=MODE,UNIT=MODE,..." (one MODE entry may
-  /// stand for the rest); modes fill, nofill, fail, slow. The reason when it is not one.
+  /// stand for the rest); modes fill, nofill, fail, slow, each optionally followed by
+  /// ":TEMPLATE", the custom template a custom template load gets. The reason when it is not one.
   std::optional<std::string> Configure(std::string_view setting);
+
+  /// What an ad of `templateId` holds. Default for every template: "Headline", "MainImage",
+  /// "Image2" and one more text, with pictures drawn by the provider.
+  void SetTemplateContent(const std::string& templateId, TemplateAdContent content) {
+    templates_[templateId] = std::move(content);
+  }
+  TemplateAdContent TemplateContentOf(const std::string& templateId) const;
+  /// Clicks and impressions reported so far by custom template ads.
+  const std::vector<TemplateReport>& TemplateReports() const { return reports_; }
+  /// Custom template ads alive now (held by a script or waiting in a loader).
+  int LiveTemplateAds() const { return static_cast<int>(templateAds_.size()); }
 
   /// MobileAds.Initialize: recorded, nothing else (the offline provider needs no set-up).
   void Initialize(std::string appId) { initializedWith_.push_back(std::move(appId)); }
@@ -160,6 +206,8 @@ class AdsService {
 
  private:
   friend class AdObject;
+  friend class AdLoader;
+  friend class CustomNativeTemplateAd;
   void Register(AdObject* o);
   void Unregister(AdObject* o);
   void Schedule(AdObject* o, const std::string& adUnit);
@@ -182,6 +230,12 @@ class AdsService {
   uint64_t nextSerial_ = 1;
   Ref<Object> overlay_;
   std::unique_ptr<RewardBasedVideoAd> rewarded_;
+  std::map<std::string, TemplateAdContent, std::less<>> templates_;
+  std::map<std::string, std::string, std::less<>> servedTemplates_;
+  std::string defaultTemplate_;
+  std::vector<TemplateReport> reports_;
+  std::vector<CustomNativeTemplateAd*> templateAds_;
+  std::vector<uint64_t> assembling_;  // loaders waiting for their ad's pictures
 };
 
 // ---- ad objects ------------------------------------------------------------------------------
@@ -221,6 +275,8 @@ class AdObject {
   Object* Element();
   virtual void Layout(Object& element) = 0;
   AdsService& service() const { return *service_; }
+  /// False once the World's SDK has gone (the object then does nothing).
+  bool HasService() const { return service_ != nullptr; }
   Sender Self() const { return {this}; }
   bool loaded_ = false, loading_ = false, visible_ = false;
 
@@ -310,6 +366,83 @@ class RewardBasedVideoAd final : public FullScreenAd {
 
  private:
   void BeforeClosed() override { OnAdRewarded.Raise(Self(), {"coins", 10}); }
+};
+
+// ---- custom native template ads -------------------------------------------------------------
+
+/// A loaded custom template ad: named text and picture assets that the game draws in its own
+/// interface, a click on an asset, an impression. Kept alive by whoever holds it; reports go to
+/// the SDK of the World it was loaded in.
+class CustomNativeTemplateAd {
+ public:
+  CustomNativeTemplateAd(AdsService& service, std::string templateId, TemplateAdContent content);
+  ~CustomNativeTemplateAd();
+  CustomNativeTemplateAd(const CustomNativeTemplateAd&) = delete;
+  CustomNativeTemplateAd& operator=(const CustomNativeTemplateAd&) = delete;
+
+  const std::string& GetCustomTemplateId() const { return templateId_; }
+  /// The names of its assets, in the SDK's order.
+  std::vector<std::string> GetAvailableAssetNames() const;
+  /// The texture (a name in the World's texture library) of a picture asset; empty when the ad
+  /// has no picture of that name.
+  std::string GetTexture2D(std::string_view assetName) const;
+  /// A text asset; empty when the ad has no text of that name.
+  std::string GetText(std::string_view assetName) const;
+  /// The player clicked an asset: reported, and the ad's page opened through the URL opener
+  /// (web addresses only). A name the ad does not offer does nothing.
+  void PerformClick(std::string_view assetName);
+  /// The ad was displayed: reported.
+  void RecordImpression();
+
+ private:
+  friend class AdLoader;
+  friend class AdsService;
+  const TemplateAsset* Find(std::string_view name, bool picture) const;
+  AdsService* service_;
+  std::string templateId_;
+  TemplateAdContent content_;
+  std::map<std::string, std::string, std::less<>> textures_;  // picture asset → texture name
+};
+
+/// Loads custom template ads for an ad unit:
+///
+///   auto loader = bw::ads::AdLoader::Builder(unit).ForCustomNativeAd("10085730").Build();
+///   loader->OnCustomNativeTemplateAdLoaded.Add(...);
+///   loader->LoadAd(bw::ads::AdRequest::Builder().Build());
+///
+/// A load succeeds once every picture asset is there; a picture that cannot be fetched fails
+/// the load with its download error. Destroying the loader drops its pending load.
+class AdLoader final : public AdObject {
+ public:
+  class Builder {
+   public:
+    explicit Builder(std::string adUnitId) : adUnit_(std::move(adUnitId)) {}
+    Builder& ForCustomNativeAd(std::string templateId) {
+      templates_.push_back(std::move(templateId));
+      return *this;
+    }
+    std::unique_ptr<AdLoader> Build() const;
+
+   private:
+    std::string adUnit_;
+    std::vector<std::string> templates_;
+  };
+  Event<CustomNativeEventArgs> OnCustomNativeTemplateAdLoaded;
+
+  const std::vector<std::string>& TemplateIds() const { return templates_; }
+  void LoadAd(const AdRequest& request);
+  void Tapped() override {}
+
+ private:
+  AdLoader(std::string adUnitId, std::vector<std::string> templates);
+  void LoadEnded(bool ok, const std::string& message) override;
+  void Layout(Object&) override {}
+  /// Ends the load once the ad's fetched pictures are in; true when it has ended.
+  bool Assemble();
+  friend class AdsService;
+  std::vector<std::string> templates_;
+  std::shared_ptr<CustomNativeTemplateAd> assembling_;
+  std::vector<std::pair<std::string, net::DownloadPtr>> downloads_;  // picture asset → its fetch
 };
 
 }  // namespace bw::ads

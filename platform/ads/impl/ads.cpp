@@ -39,6 +39,7 @@ AdsService::~AdsService() {
   world_.RemoveHook(hook_);
   rewarded_.reset();
   for (AdObject* o : live_) o->service_ = nullptr;  // objects kept beyond the World do nothing
+  for (CustomNativeTemplateAd* a : templateAds_) a->service_ = nullptr;
 }
 
 AdsService& AdsService::Of(World& world) { return world.Service<AdsService>(); }
@@ -50,29 +51,48 @@ const UnitBehaviour& AdsService::BehaviourOf(const std::string& adUnit) const {
 
 std::optional<std::string> AdsService::Configure(std::string_view setting) {
   std::map<std::string, UnitBehaviour, std::less<>> units;
+  std::map<std::string, std::string, std::less<>> templates;
   UnitBehaviour fallback = default_;
+  std::string fallbackTemplate = defaultTemplate_;
   size_t start = 0;
   while (start <= setting.size()) {
     size_t comma = setting.find(',', start);
     if (comma == std::string_view::npos) comma = setting.size();
     const std::string_view item = setting.substr(start, comma - start);
     const size_t eq = item.rfind('=');
-    const std::string_view mode = eq == std::string_view::npos ? item : item.substr(eq + 1);
+    std::string_view mode = eq == std::string_view::npos ? item : item.substr(eq + 1);
+    std::string_view templateId;
+    if (const size_t colon = mode.find(':'); colon != std::string_view::npos) {
+      templateId = mode.substr(colon + 1);
+      mode = mode.substr(0, colon);
+      if (templateId.empty() || templateId.size() > 19 ||
+          !std::all_of(templateId.begin(), templateId.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return "\"" + std::string(templateId) + "\" is not a template id (digits)";
+    }
     const auto fill = ParseFill(mode);
     if (!fill) return "\"" + std::string(mode) + "\" is not one of fill, nofill, fail, slow";
     if (eq == std::string_view::npos) {
       fallback.fill = *fill;
+      fallbackTemplate = templateId;
     } else {
       if (eq == 0) return "an ad unit is missing before \"=\"";
       UnitBehaviour b = default_;
       b.fill = *fill;
       units[std::string(item.substr(0, eq))] = b;
+      templates[std::string(item.substr(0, eq))] = templateId;
     }
     start = comma + 1;
   }
   default_ = fallback;
+  defaultTemplate_ = fallbackTemplate;
   for (auto& [unit, b] : units) units_[unit] = b;
+  for (auto& [unit, t] : templates) servedTemplates_[unit] = t;
   return std::nullopt;
+}
+
+const std::string& AdsService::ServedTemplateOf(const std::string& adUnit) const {
+  auto it = servedTemplates_.find(adUnit);
+  return it == servedTemplates_.end() || it->second.empty() ? defaultTemplate_ : it->second;
 }
 
 int AdsService::LiveCount(Format format) const {
@@ -99,6 +119,7 @@ void AdsService::Register(AdObject* o) {
 void AdsService::Unregister(AdObject* o) {
   std::erase(live_, o);
   std::erase_if(pending_, [o](const Pending& p) { return p.serial == o->serial_; });
+  std::erase(assembling_, o->serial_);
 }
 
 void AdsService::Schedule(AdObject* o, const std::string& adUnit) {
@@ -127,6 +148,10 @@ void AdsService::Poll(double now) {
     if (!o || o->generation_ != p.generation) continue;
     o->LoadEnded(p.ok, p.message);
   }
+  // Custom template ads waiting for their fetched pictures.
+  const std::vector<uint64_t> waiting = assembling_;
+  for (uint64_t serial : waiting)
+    if (auto* loader = dynamic_cast<AdLoader*>(FindLive(serial))) loader->Assemble();
 }
 
 RewardBasedVideoAd& AdsService::RewardBasedVideo() {
