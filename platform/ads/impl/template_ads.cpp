@@ -45,10 +45,10 @@ struct Canvas {
     uint8_t* p = &rgba[(size_t(y) * kPictureWidth + x) * 4];
     p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = 255;
   }
-  // One line of text, centred, `scale` pixels per font pixel.
-  void Write(std::string_view text, int top, int scale, std::array<uint8_t, 3> c) {
+  // One line of text, centred (moved right by `shift`), `scale` pixels per font pixel.
+  void Write(std::string_view text, int top, int scale, std::array<uint8_t, 3> c, int shift = 0) {
     const int width = static_cast<int>(text.size()) * 6 * scale - scale;
-    int left = (kPictureWidth - width) / 2;
+    int left = (kPictureWidth - width) / 2 + shift;
     for (char ch : text) {
       const char up = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
       const auto* g =
@@ -84,9 +84,12 @@ std::vector<uint8_t> DrawTestPicture(const std::string& templateId, const std::s
       const bool stripe = ((lean ? x + y : x - y + 1000) / 16) % 2 == 0;
       c.Put(x, y, border ? ink : stripe ? light : base);
     }
-  c.Write("TEST AD", 30, 6, white);
-  c.Write(templateId, 88, 4, ink);
-  c.Write(asset, 134, 3, white);
+  // White letters with a dark shadow read on any template colour.
+  for (const auto& [dx, colour] : {std::pair{2, ink}, std::pair{0, white}}) {
+    c.Write("TEST AD", 30 + dx, 6, colour, dx);
+    c.Write(templateId, 88 + dx, 4, colour, dx);
+    c.Write(asset, 134 + dx, 3, colour, dx);
+  }
   return std::move(c.rgba);
 }
 
