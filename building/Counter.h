@@ -4,11 +4,12 @@
 // enabled, so only it accepts pieces; after the last course none is.
 #include <vector>
 
+#include "flow/TaskCount.h"
 #include "platform/core/object.h"
 
 namespace bw::game {
 
-class Counter : public Component {
+class Counter : public Component, public TaskCount {
   BW_CLASS(Counter)
  public:
   int count = 0;           ///< index of the next slot to fill in the open course; tasks reset it to 0
@@ -23,6 +24,10 @@ class Counter : public Component {
   /// Opens the next course: lineCount += 1, then the box trigger of course i is enabled exactly
   /// when i == lineCount.
   void ManageLines();
+
+  /// The wall's courses: closed ones of all configured.
+  int CountDone() const override { return lineCount; }
+  int CountTotal() const override { return static_cast<int>(lines.size()); }
 };
 
 }  // namespace bw::game

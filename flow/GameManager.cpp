@@ -22,11 +22,15 @@ void GameManager::Describe(reflect::ClassBuilder<GameManager>& c) {
       .Field("pnPleaseWait", &GameManager::pnPleaseWait)
       .Field("fadScreen", &GameManager::fadScreen)
       .Field("txtNotSaved", &GameManager::txtNotSaved)
+      .Field("txtLevelTime", &GameManager::txtLevelTime)
+      .Field("txtBestTime", &GameManager::txtBestTime)
+      .Field("newBestMark", &GameManager::newBestMark)
+      .Field("txtGameOverReason", &GameManager::txtGameOverReason)
       .Field("levelManager", &GameManager::levelManager)
       .Field("emptyObject", &GameManager::emptyObject)
       .Field("buttonClick", &GameManager::buttonClick)
       .Handler("LevelComplete", &GameManager::LevelComplete)
-      .Handler("GameOver", &GameManager::GameOver)
+      .Handler("GameOver", static_cast<void (GameManager::*)()>(&GameManager::GameOver))
       .Handler("BlinkingScreen", &GameManager::BlinkingScreen)
       .Handler("btn_pause", &GameManager::btn_pause)
       .Handler("btn_resume", &GameManager::btn_resume)
@@ -40,7 +44,38 @@ BW_REGISTER(GameManager)
 
 namespace {
 std::string Now() { return text::Fixed(Time::time(), 2); }
+
+void SetText(const Ref<ui::Text>& field, const char* name, const std::string& value) {
+  if (ui::Text* t = field.Get())
+    t->text = value;
+  else
+    log::Line(std::string("GameManager: ") + name + " is not set; \"" + value + "\" is not shown");
+}
 }  // namespace
+
+std::string GameManager::FellReason(const Object& machine) {
+  // "JetSki" -> "jet ski": the object's own name, so a machine still to come needs no code here.
+  std::string words;
+  for (char ch : machine.name()) {
+    const bool upper = ch >= 'A' && ch <= 'Z';
+    if (upper && !words.empty() && words.back() != ' ') words += ' ';
+    if (ch == '_' || ch == '(') break;  // "Loader_2", "Truck(Clone)"
+    words += upper ? static_cast<char>(ch - 'A' + 'a') : ch;
+  }
+  while (!words.empty() && words.back() == ' ') words.pop_back();
+  if (words.empty()) words = "machine";
+  return "The " + words + " fell off the beach";
+}
+
+float GameManager::LevelTime() const { return (levelEnd_ >= 0.0f ? levelEnd_ : Time::time()) - levelStart_; }
+
+std::string GameManager::FormatTime(float seconds) {
+  const long tenths = seconds > 0.0f ? static_cast<long>(seconds * 10.0f + 0.5f) : 0;
+  const long minutes = tenths / 600;
+  const long rest = tenths % 600;
+  return text::Str(static_cast<int>(minutes)) + ":" + (rest < 100 ? "0" : "") +
+         text::Str(static_cast<int>(rest / 10)) + "." + text::Str(static_cast<int>(rest % 10));
+}
 
 void GameManager::ShowPanel(const Ref<Object>& panel, bool on, const char* field) {
   Object* p = panel.Get();
@@ -73,6 +108,7 @@ void GameManager::Start() {
     log::Line("GameManager: no audio source on the object named \"GameManager\"; sounds are skipped");
   audio::SetPause(false);
   if (!levelManager) levelManager = GetWorld().FindObjectOfType<LevelManager>();
+  levelStart_ = Time::time();
 }
 
 void GameManager::FixedUpdate() {
@@ -82,7 +118,7 @@ void GameManager::FixedUpdate() {
   for (vehicles::Vehicle* v : vehicles::EnabledVehicles(GetWorld())) {
     if (v->GetObject().position().y > kFallY) continue;
     log::Line("GameManager: '" + v->GetObject().Path() + "' fell off the world");
-    GameOver();
+    GameOver(FellReason(v->GetObject()));
     return;
   }
 }
@@ -105,16 +141,26 @@ void GameManager::LevelComplete() {
   isCompleted = true;
   log::Line("Level Complete Fun");
   if (isOver) return;  // a lost level cannot be completed
-  // The unlock is stored at once; only the panel waits, so a kill during the wait keeps it.
+  levelEnd_ = Time::time();
+  // The unlock and the best time are stored at once, in one write of the store (one atomic
+  // replace of its file), so a kill during the panel's wait, or at any moment, loses neither.
   Preferences& prefs = Preferences::Instance();
   const int level = prefs.Level();
-  if (level == prefs.LevelUnlock() && prefs.LevelUnlock() < LevelCount()) {
-    prefs._levelUnlock = prefs.LevelUnlock() + 1;
-    // A failed save (unwritable data folder, disk full) keeps the unlock for this run only:
-    // the player is told, rather than finding it gone at the next start.
-    unlockNotSaved_ = !prefs.Save();
-    log::Line("unlocked level " + text::Str(prefs.LevelUnlock()) +
-              (unlockNotSaved_ ? ", not saved: progress could not be stored" : ", saved"));
+  const int ms = static_cast<int>(LevelTime() * 1000.0f + 0.5f);
+  const int oldBest = prefs.BestTime(level);
+  newBest_ = oldBest <= 0 || ms < oldBest;
+  if (newBest_) prefs.SetBestTimeField(level, ms);
+  bestMs_ = newBest_ ? ms : oldBest;
+  const bool unlock = level == prefs.LevelUnlock() && prefs.LevelUnlock() < LevelCount();
+  if (unlock) prefs._levelUnlock = prefs.LevelUnlock() + 1;
+  // A failed save (unwritable data folder, disk full) keeps the progress for this run only:
+  // the player is told, rather than finding it gone at the next start.
+  if (unlock || newBest_) unlockNotSaved_ = !prefs.Save();
+  const char* saved = unlockNotSaved_ ? ", not saved: progress could not be stored" : ", saved";
+  log::Line("level time " + FormatTime(LevelTime()) +
+            (newBest_ ? ", a new best" : ", best " + FormatTime(bestMs_ / 1000.0f)));
+  if (unlock) {
+    log::Line("unlocked level " + text::Str(prefs.LevelUnlock()) + saved);
   } else {
     log::Line("nothing unlocked: level " + text::Str(level) + ", unlock mark " +
               text::Str(prefs.LevelUnlock()));
@@ -128,20 +174,28 @@ Routine GameManager::waitlevelComplete() {
   if (pnPause) ShowPanel(pnPause, false, "pnPause");
   ShowPanel(pnLevelComplete, true, "pnLevelComplete");
   if (unlockNotSaved_) ShowPanel(txtNotSaved, true, "txtNotSaved");
+  SetText(txtLevelTime, "txtLevelTime", "Time " + FormatTime(LevelTime()));
+  SetText(txtBestTime, "txtBestTime", "Best " + FormatTime(bestMs_ / 1000.0f));
+  if (newBestMark) newBestMark->SetActive(newBest_);
   if (Preferences::Instance().Level() >= 10) ShowPanel(nextButton, false, "nextButton");
   os::ReportOutcome("complete");
 }
 
-void GameManager::GameOver() {
+void GameManager::GameOver(const std::string& reason) {
   if (isOver) return;
   isOver = true;
   log::Line("Game Over Fun");
-  if (!isCompleted) StartCoroutine(waitGameOver());
+  if (isCompleted) return;
+  levelEnd_ = Time::time();
+  lostReason_ = reason;
+  log::Line("lost: " + reason);
+  StartCoroutine(waitGameOver());
 }
 
 Routine GameManager::waitGameOver() {
   co_await WaitForSeconds(2.0f);
   ShowPanel(pnGameOver, true, "pnGameOver");
+  SetText(txtGameOverReason, "txtGameOverReason", lostReason_);
   ShowPanel(pnGamePlay, false, "pnGamePlay");
   if (pnPause) ShowPanel(pnPause, false, "pnPause");
   os::ReportOutcome("over");

@@ -10,6 +10,7 @@ void LevelButton::Describe(reflect::ClassBuilder<LevelButton>& c) {
   c.Field("levelNum", &LevelButton::levelNum)
       .Field("carousel", &LevelButton::carousel)
       .Field("completedMark", &LevelButton::completedMark)
+      .Field("bestTime", &LevelButton::bestTime)
       .Field("levelSelection", &LevelButton::levelSelection)
       .Handler("btnSelectLevel", &LevelButton::btnSelectLevel);
 }

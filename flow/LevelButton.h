@@ -3,6 +3,7 @@
 // button carries the level it starts; the carousel's play button names the carousel instead
 // and starts whatever level is centred when it is clicked.
 #include "platform/ui/circular_list.h"
+#include "platform/ui/graphics.h"
 
 namespace bw::game {
 
@@ -17,6 +18,8 @@ class LevelButton : public Component {
   Ref<ui::CircularList> carousel;
   /// Optional: shown while the level is completed, hidden otherwise.
   Ref<Object> completedMark;
+  /// Optional: shows the player's best time for the level ("Best 1:05.3"), empty while none.
+  Ref<ui::Text> bestTime;
   /// Optional: the panel's LevelSelection; the first one above this button, else the scene's.
   Ref<LevelSelection> levelSelection;
 

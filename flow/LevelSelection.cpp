@@ -1,5 +1,6 @@
 #include "flow/LevelSelection.h"
 
+#include "flow/GameManager.h"
 #include "flow/LevelButton.h"
 #include "flow/ListBank.h"
 #include "flow/ListBox.h"
@@ -56,8 +57,13 @@ void LevelSelection::Start() {
       overlay->SetActive(!open);
       if (auto* image = overlay->GetComponent<ui::Image>()) image->SetEnabled(!open);
     }
-    if (auto* mark = button->GetComponent<LevelButton>())
+    if (auto* mark = button->GetComponent<LevelButton>()) {
       if (Object* done = mark->completedMark.Get()) done->SetActive(IsCompleted(level));
+      if (ui::Text* best = mark->bestTime.Get()) {
+        const int ms = Preferences::Instance().BestTime(level);
+        best->text = ms > 0 ? "Best " + GameManager::FormatTime(ms / 1000.0f) : "";
+      }
+    }
   }
   ShowCentredLevel();
 }

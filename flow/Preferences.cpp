@@ -1,5 +1,6 @@
 #include "flow/Preferences.h"
 
+#include "platform/core/text.h"
 #include "platform/prefs/prefs.h"
 
 namespace bw::game {
@@ -23,6 +24,8 @@ constexpr Entry kEntries[] = {
     {"sword2Unlock", &Preferences::_Sword2Unlock, 0},
 };
 
+std::string BestTimeKey(int level) { return "bestTime" + text::Str(level); }
+
 }  // namespace
 
 std::unique_ptr<Preferences> Preferences::_instance;
@@ -40,11 +43,28 @@ void Preferences::ResetInstanceForTests() { _instance.reset(); }
 void Preferences::Load() {
   const prefs::Store& store = prefs::Default();
   for (const Entry& e : kEntries) this->*e.field = store.GetInt(e.key, e.defaultValue);
+  _bestTimes.clear();
+  for (int level = 1; level <= kBestTimeLevels; ++level)
+    if (const int ms = store.GetInt(BestTimeKey(level), 0); ms > 0) _bestTimes[level] = ms;
+}
+
+int Preferences::BestTime(int level) const {
+  const auto it = _bestTimes.find(level);
+  return it == _bestTimes.end() ? 0 : it->second;
+}
+
+void Preferences::SetBestTimeField(int level, int ms) {
+  if (level < 1 || level > kBestTimeLevels) return;
+  if (ms > 0)
+    _bestTimes[level] = ms;
+  else
+    _bestTimes.erase(level);
 }
 
 bool Preferences::Save() {
   prefs::Store& store = prefs::Default();
   for (const Entry& e : kEntries) store.SetInt(e.key, this->*e.field);
+  for (const auto& [level, ms] : _bestTimes) store.SetInt(BestTimeKey(level), ms);
   return store.Flush();
 }
 

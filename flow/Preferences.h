@@ -15,8 +15,10 @@
 //   "level" 1, "levelUnlock" 1, "score" 0, "rateUs" 1, "control" 1, "swordSelected" 1,
 //   "sword1Unlock" 0, "sword2Unlock" 0.
 // Values are not validated: a stored level out of range is returned as stored.
+// Best times: "bestTime1" .. "bestTime32", milliseconds, written only for levels played to the end.
 //
 // Namespace bw::game, like every script class. Main thread only. Details: docs/preferences.md.
+#include <map>
 #include <memory>
 
 namespace bw::game {
@@ -48,6 +50,14 @@ class Preferences {
   int Sword2Unlock() const { return _Sword2Unlock; }
   void Sword2Unlock(int value) { Write(_Sword2Unlock, value); }
 
+  /// The player's best time for `level`, milliseconds; 0 when none is stored (a stored value
+  /// of 0 or less counts as none).
+  int BestTime(int level) const;
+  /// Sets the best time in memory only: the next Save() writes it together with the other keys,
+  /// in one replace of the file. Levels outside 1..kBestTimeLevels are not kept.
+  void SetBestTimeField(int level, int ms);
+  static constexpr int kBestTimeLevels = 32;
+
   /// Reads the eight keys in key order, each with its default, into the fields.
   void Load();
   /// Writes the eight fields to their keys in key order, then flushes the preferences store
@@ -61,14 +71,15 @@ class Preferences {
   // The fields, with their initial values before loading (the same as the defaults).
   // Names as in the script; `_SwordSelected` and the like begin with an underscore and a
   // capital, which C++ reserves, but no implementation defines them and content matches them.
-  int _level = 1;          ///< level (1-based) that the gameplay scene plays next
-  int _levelUnlock = 1;    ///< highest level the player may start from the level selection
-  int _score = 0;          ///< score
-  int _rateUs = 1;         ///< rate-us flag
-  int _SwordSelected = 1;  ///< selected item
-  int _Sword1Unlock = 0;   ///< item 1 unlocked
-  int _Sword2Unlock = 0;   ///< item 2 unlocked
-  int _control = 1;        ///< control-scheme choice
+  int _level = 1;                 ///< level (1-based) that the gameplay scene plays next
+  int _levelUnlock = 1;           ///< highest level the player may start from the level selection
+  int _score = 0;                 ///< score
+  int _rateUs = 1;                ///< rate-us flag
+  int _SwordSelected = 1;         ///< selected item
+  int _Sword1Unlock = 0;          ///< item 1 unlocked
+  int _Sword2Unlock = 0;          ///< item 2 unlocked
+  int _control = 1;               ///< control-scheme choice
+  std::map<int, int> _bestTimes;  ///< level -> best time in milliseconds (levels with one)
 
  private:
   Preferences() = default;

@@ -3,12 +3,13 @@
 // percentage on a bar and a label, and ends the level when 100 % is reached. In level 7 it also
 // starts the painting at 80 %, and in level 10 it hands over to the maker's credits instead of
 // completing the level. Lives on the level root.
+#include "flow/TaskCount.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/ui.h"
 
 namespace bw::game {
 
-class ProgressBar : public Component {
+class ProgressBar : public Component, public TaskCount {
   BW_CLASS(ProgressBar)
  public:
   Ref<Object> progressBar;      ///< the visible bar panel; shown or hidden per level at start
@@ -24,6 +25,8 @@ class ProgressBar : public Component {
   int currCount = 0;        ///< working: finished items so far
 
   void Start() override;
+  int CountDone() const override { return currCount; }
+  int CountTotal() const override { return totalObjects; }
 
   /// Counts one finished item. `completeValue` is the percentage at which the level counts as
   /// complete; every caller passes 100. Starts a 2-second fill tween from the current fill

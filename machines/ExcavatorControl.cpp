@@ -93,7 +93,7 @@ void ExcavatorControl::Update() {
 void ExcavatorControl::FixedUpdate() {
   if (GetObject().position().y <= kFallY) {
     if (GameManager* game = FindObjectOfType<GameManager>())
-      game->GameOver();  // every step while below; it acts once
+      game->GameOver(GameManager::FellReason(GetObject()));  // every step while below; it acts once
     else
       log::Line("ExcavatorControl: fell off the world, but no GameManager is there to end the level");
   }
@@ -233,7 +233,7 @@ void ExcavatorControl::DropObject() {
 
   Object* zone = sandParent.Get();
   if (!zone) return;  // CheckZone cleared throwNow for a zone that is gone
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kHeaps; ++i) {
     Object* heap = i < zone->childCount() ? zone->GetChild(i) : nullptr;
     if (!heap || heap->IsDestroyRequested()) {
       log::Line("Excavator: the zone '" + zone->Path() + "' has no heap " + std::to_string(i) +
@@ -243,8 +243,9 @@ void ExcavatorControl::DropObject() {
     if (heap->activeSelf()) continue;
     heap->SetActive(true);
     tween::DOScale(*heap, 1.0f, kHeapGrowSec);
+    heapsFilled = i + 1;
     log::Line("Excavator: heap " + std::to_string(i + 1) + " of 3 in '" + zone->Path() + "'");
-    if (i == 2) {
+    if (i == kHeaps - 1) {
       if (GameManager* game = FindObjectOfType<GameManager>())
         game->BlinkingScreen();
       else

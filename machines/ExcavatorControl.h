@@ -11,13 +11,14 @@
 //
 // Joint sign conventions, content layout and the choices made: docs/machines-excavator.md.
 #include "flow/GameManager.h"
+#include "flow/TaskCount.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 
 namespace bw::game {
 
-class ExcavatorControl : public Component {
+class ExcavatorControl : public Component, public TaskCount {
   BW_CLASS(ExcavatorControl)
  public:
   // ---- configured -----------------------------------------------------------------------
@@ -56,6 +57,7 @@ class ExcavatorControl : public Component {
   Ref<Object> pickObject;    ///< the last solid load taken by the bucket
   Ref<Object> sandParent;    ///< the "Thrower" zone the bucket is in, or none
   float downValue = -2.75f;  ///< the local Y the sand pile sinks to; 0.7 lower per scoop
+  int heapsFilled = 0;       ///< heaps shown in the loader so far (the scoops that count)
 
   // ---- fixed values ---------------------------------------------------------------------
   static constexpr float kSwingStepDeg = 0.8f;  ///< degrees per physics step, not scaled by time
@@ -71,6 +73,7 @@ class ExcavatorControl : public Component {
   static constexpr float kHeapGrowSec = 1.0f;           ///< a heap in the loader grows to scale 1
   static constexpr float kHandOffSec = 1.5f;            ///< from the third heap to the loader's turn
   static constexpr float kFallY = GameManager::kFallY;  ///< at or below this world height the level is lost
+  static constexpr int kHeaps = 3;                      ///< heaps the loader takes before the hand-off
 
   void Start() override;
   void Update() override;
@@ -83,6 +86,10 @@ class ExcavatorControl : public Component {
   /// driving input passes to the loader, the camera follows it, the loader's task objects
   /// appear and the briefing says "Drive the Loader to the destination". The excavator stays.
   Routine SwitchToLoader();
+
+  /// The scoops dumped into the loader, of its three heaps.
+  int CountDone() const override { return heapsFilled; }
+  int CountTotal() const override { return kHeaps; }
 
  private:
   // One joint: reads the angle, turns by one step inside the limits; true when it turned.

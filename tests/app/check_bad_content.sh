@@ -25,6 +25,9 @@ cases=(
   "scene list without GamePlay|scenes.json|raw:t=t.replace(', \"GamePlay\"', '')|scenes.json: /scenes: the scene list has no \"GamePlay\""
   "ad settings entry without adsEnabled|promo/quillostudioads/qs_ios_ads_settings.xml|raw:t=t.replace('<adsEnabled>true</adsEnabled>', '')|qs_ios_ads_settings.xml: games/game[2]: no adsEnabled"
   "promotion list id beyond 16 bits|promo/ninefoldads/nf_android_icon.xml|raw:t=t.replace('id=\"2\"', 'id=\"40000\"')|nf_android_icon.xml: games/game[2]: id \"40000\" is not a 16-bit integer"
+  "objective counting nothing|prefabs/Level2.json|o=[o for o in d['children'] if o.get('name')=='Objectives'][0]; o['children'][0]['components'][0]['counter']='../../Loader'|Level2.json: /children/9/children/0/components/0/counter: 'Level2/Loader' counts nothing"
+  "objective sentence twice|prefabs/Level6.json|o=[o for o in d['children'] if o.get('name')=='Objectives'][0]; o['children'][3]['components'][0]['sentence']='Do enjy in Jet Sky'|components/0/sentence: \"Do enjy in Jet Sky\" is also the sentence of 'Level6/Objectives/Task_3' in the same level"
+  "objective arrow distance negative|prefabs/Level1.json|o=[o for o in d['children'] if o.get('name')=='Objectives'][0]; o['children'][0]['components'][0]['arrowFarM']=-3|Level1.json: /children/8/children/0/components/0/arrowFarM: -3 is not a distance of 0 m or more"
   "promotion picture outside the content|promo/quillostudioads/qs_android_interstitial.xml|raw:t=t.replace('../pictures/harbour.png', 'file:///etc/passwd')|thumbURL \"file:///etc/passwd\": the file is outside the content folder"
 )
 for entry in "${cases[@]}"; do

@@ -86,6 +86,7 @@ class FrontEnd : public test::GameTest {
 TEST_F(FrontEnd, LevelButtonsFollowTheUnlockMark) {
   for (const int unlocked : {1, 2, 4, 10, 15}) {
     world.UnloadScenes();
+    Prefs()._bestTimes = {{1, 65300}, {3, 1000}};
     LevelSelection& panel = OpenLevels(unlocked);
     ASSERT_EQ(panel.levels.size(), 10u);
     for (int n = 1; n <= 10; ++n) {
@@ -94,6 +95,8 @@ TEST_F(FrontEnd, LevelButtonsFollowTheUnlockMark) {
       EXPECT_EQ(b.interactable, open) << "level " << n << " unlock " << unlocked;
       EXPECT_EQ(b.GetObject().GetChild(0)->activeSelf(), !open) << "lock of level " << n;
       EXPECT_EQ(b.GetObject().FindChild("Done")->activeSelf(), n < unlocked) << "done mark of level " << n;
+      const char* best = n == 1 ? "Best 1:05.3" : n == 3 ? "Best 0:01.0" : "";
+      EXPECT_EQ(b.GetObject().FindChild("BestTime")->GetComponent<ui::Text>()->text, best) << "level " << n;
     }
     // The carousel starts on level 1, always open.
     EXPECT_EQ(panel.CentredLevel(), 1);

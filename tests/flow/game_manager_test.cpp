@@ -356,5 +356,105 @@ TEST_F(LevelFrame, OverlappingFadesRestart) {
   EXPECT_TRUE(logs.Contains("fadAnimation is not set"));
 }
 
+// The level's time and the player's best: the first finish sets it, a faster one replaces it,
+// a slower one keeps it. The best is on disk together with the unlock as soon as the level is
+// complete (one write of the store), and the panel shows both times and marks a new best.
+TEST_F(LevelFrame, BestTimeIsSetReplacedOrKeptAndStoredWithTheUnlock) {
+  struct Case {
+    const char* what;
+    int storedBestMs;  // 0: none
+    int expectBestMs;
+    bool expectNewBest;
+    const char* expectBestText;
+  };
+  // Ten seconds of play (600 frames after the first) before the level completes.
+  const Case cases[] = {
+      {"first", 0, 10000, true, "Best 0:10.0"},
+      {"replaced", 12500, 10000, true, "Best 0:10.0"},
+      {"kept", 9000, 9000, false, "Best 0:09.0"},
+      {"damaged", -5, 10000, true, "Best 0:10.0"},  // a stored value of 0 or less is none
+  };
+  for (const Case& c : cases) {
+    Reset();
+    if (c.storedBestMs != 0) {
+      prefs::Default().SetInt("bestTime1", c.storedBestMs);
+      prefs::Default().Save();
+      Preferences::ResetInstanceForTests();
+    }
+    GameManager& gm = Build(1, 1);
+    auto text = [&](const char* name) {
+      Object& o = world.CreateObject(name, gm.pnLevelComplete.Get());
+      return Ref<ui::Text>(&o.AddComponent<ui::Text>());
+    };
+    gm.txtLevelTime = text("txtLevelTime");
+    gm.txtBestTime = text("txtBestTime");
+    Object& mark = world.CreateObject("newBestMark", gm.pnLevelComplete.Get());
+    mark.SetActive(false);
+    gm.newBestMark = &mark;
+    Frames(600);
+    gm.LevelComplete();
+    const float finished = gm.LevelTime();
+    EXPECT_EQ(Stored("bestTime1"), c.expectBestMs) << c.what;
+    EXPECT_EQ(Stored("levelUnlock"), 2) << c.what << ": written in the same save";
+    RunFor(3.1);
+    EXPECT_EQ(gm.txtLevelTime->text, "Time 0:10.0") << c.what;
+    EXPECT_EQ(gm.txtBestTime->text, c.expectBestText) << c.what;
+    EXPECT_EQ(mark.activeSelf(), c.expectNewBest) << c.what;
+    Frames(600);
+    EXPECT_EQ(gm.LevelTime(), finished) << c.what << ": the clock stops at the completion";
+  }
+}
+
+// A replayed level that unlocks nothing still stores a new best; one that sets no best and
+// unlocks nothing writes nothing.
+TEST_F(LevelFrame, ABestTimeIsStoredWithoutAnUnlockAndNothingIsWrittenForASlowerReplay) {
+  GameManager& gm = Build(2, 5);
+  Frames(300);
+  gm.LevelComplete();
+  EXPECT_EQ(Stored("bestTime2"), 5000);
+  EXPECT_EQ(Stored("levelUnlock"), 5);
+  Reset();
+  std::filesystem::remove(dataDir / "prefs.json");
+  Prefs()._bestTimes[2] = 1000;  // faster, in memory only: a save would write it
+  GameManager& again = Build(2, 5);
+  std::filesystem::remove(dataDir / "prefs.json");
+  Frames(300);
+  again.LevelComplete();
+  EXPECT_FALSE(std::filesystem::exists(dataDir / "prefs.json"));
+  EXPECT_FALSE(again.NewBest());
+}
+
+// Each way to lose names itself on the game-over panel: a machine that falls off the world by
+// its own name, the scene binding's loss in general words.
+TEST_F(LevelFrame, TheGameOverPanelNamesTheReason) {
+  struct Case {
+    const char* machine;  // nullptr: the bound handler, no machine
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"Excavator", "The excavator fell off the beach"}, {"Truck", "The truck fell off the beach"},
+      {"JetSki", "The jet ski fell off the beach"},      {"Loader(Clone)", "The loader fell off the beach"},
+      {"Mixer_2", "The mixer fell off the beach"},       {nullptr, "The level was lost"},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    GameManager& gm = Build();
+    Object& reason = world.CreateObject("txtReason", gm.pnGameOver.Get());
+    gm.txtGameOverReason = &reason.AddComponent<ui::Text>();
+    if (c.machine) {
+      Object& machine = world.CreateObject(c.machine);
+      machine.AddComponent<vehicles::Vehicle>();
+      machine.SetPosition({500.0f, GameManager::kFallY - 1.0f, 0.0f});
+    } else {
+      gm.GameOver();
+    }
+    RunFor(2.1);
+    EXPECT_TRUE(gm.pnGameOver->activeSelf()) << c.expect;
+    EXPECT_EQ(gm.txtGameOverReason->text, c.expect);
+    EXPECT_EQ(logs.Count(std::string("lost: ") + c.expect), 1);
+    logs.Clear();
+  }
+}
+
 }  // namespace
 }  // namespace bw::game

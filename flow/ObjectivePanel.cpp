@@ -1,0 +1,132 @@
+#include "flow/ObjectivePanel.h"
+
+#include <cmath>
+
+#include "flow/GameManager.h"
+#include "flow/MissionAI.h"
+#include "platform/core/text.h"
+#include "platform/render/render.h"
+#include "platform/time/time.h"
+#include "platform/ui/ui.h"
+
+namespace bw::game {
+
+void ObjectivePanel::Describe(reflect::ClassBuilder<ObjectivePanel>& c) {
+  c.Field("txtTask", &ObjectivePanel::txtTask)
+      .Field("txtCount", &ObjectivePanel::txtCount)
+      .Field("txtTime", &ObjectivePanel::txtTime)
+      .Field("txtPlusOne", &ObjectivePanel::txtPlusOne)
+      .Field("edgeArrow", &ObjectivePanel::edgeArrow)
+      .Field("arrowSprite", &ObjectivePanel::arrowSprite)
+      .Field("plusOneSec", &ObjectivePanel::plusOneSec)
+      .Field("arrowMargin", &ObjectivePanel::arrowMargin);
+}
+BW_REGISTER(ObjectivePanel)
+
+namespace {
+void Show(const Ref<ui::Text>& t, bool on) {
+  if (ui::Text* text = t.Get()) text->GetObject().SetActive(on);
+}
+void Write(const Ref<ui::Text>& t, const std::string& value) {
+  if (ui::Text* text = t.Get()) text->text = value;
+}
+}  // namespace
+
+std::string ObjectivePanel::Sentence() const {
+  const MissionAI* mission = GetWorld().FindObjectOfType<MissionAI>();
+  if (!mission) return "";
+  const ui::Text* story = mission->txtStory.Get();
+  return story && !story->text.empty() ? story->text : mission->levelStory;
+}
+
+void ObjectivePanel::Update() {
+  const std::string sentence = Sentence();
+  if (sentence != sentence_ || (task_ && !task_->isActiveAndEnabled())) {
+    sentence_ = sentence;
+    task_ = nullptr;
+    for (ObjectiveTask* t : GetWorld().FindObjectsOfType<ObjectiveTask>())
+      if (t->isActiveAndEnabled() && t->sentence == sentence) {
+        task_ = t;
+        break;
+      }
+  }
+  Write(txtTask, sentence);
+  const ObjectiveTask* task = task_.Get();
+  const TaskCount* count = task ? task->Count() : nullptr;
+  // A new counter's first count is no "+1"; the next sentence of the same counter (the wall's
+  // next course) keeps its count, so the course that changed it still shows its "+1".
+  if (Object* counter = task ? task->counter.Get() : nullptr; counter != lastCounter_.Get()) {
+    lastCounter_ = counter;
+    lastDone_ = -1;
+  }
+  Show(txtCount, count != nullptr);
+  if (count) {
+    Write(txtCount, task->CountText());
+    const int done = count->CountDone();
+    if (lastDone_ >= 0 && done > lastDone_) {
+      Write(txtPlusOne, "+" + text::Str(done - lastDone_));
+      plusOneUntil_ = Time::time() + plusOneSec;
+    }
+    lastDone_ = done;
+  }
+  Show(txtPlusOne, Time::time() < plusOneUntil_);
+  if (const GameManager* game = GetWorld().FindObjectOfType<GameManager>())
+    Write(txtTime, "Time " + GameManager::FormatTime(game->LevelTime()));
+  UpdateArrow(task);
+}
+
+bool ObjectivePanel::ArrowDirection(glm::vec3 p, float tanHalfFov, float aspect, float distance, float farM,
+                                    glm::vec2& direction) {
+  if (p.z > 0.0f) {
+    const glm::vec2 ndc(p.x / (p.z * tanHalfFov * aspect), p.y / (p.z * tanHalfFov));
+    const bool onScreen = std::abs(ndc.x) <= 1.0f && std::abs(ndc.y) <= 1.0f;
+    if (onScreen && distance <= farM) return false;
+    // On screen but far: the arrow points at it from the edge, in the screen's proportions.
+    direction = glm::vec2(ndc.x * aspect, ndc.y);
+  } else {
+    // Behind the camera: sideways towards it, or straight down ("turn round") when dead behind.
+    direction = glm::vec2(p.x, p.y);
+    if (glm::length(direction) < 1e-3f * std::max(1.0f, -p.z)) direction = glm::vec2(0.0f, -1.0f);
+  }
+  if (glm::length(direction) < 1e-6f) direction = glm::vec2(0.0f, 1.0f);
+  direction = glm::normalize(direction);
+  return true;
+}
+
+int ObjectivePanel::ArrowIndex(glm::vec2 d) {
+  const float deg = glm::degrees(std::atan2(d.y, d.x));
+  const int k = static_cast<int>(std::lround(deg / 22.5f));
+  return ((k % 16) + 16) % 16;
+}
+
+void ObjectivePanel::UpdateArrow(const ObjectiveTask* task) {
+  ui::RectLayout* arrow = edgeArrow.Get();
+  if (!arrow) return;
+  const Object* target = task ? task->target.Get() : nullptr;
+  const render::Camera* camera = render::FindActiveCamera(GetWorld());
+  const auto* ui = GetWorld().FindService<ui::UiSystem>();
+  glm::vec2 dir(0.0f);
+  bool want = target && target->activeInHierarchy() && !target->IsDestroyRequested() && camera && ui;
+  if (want) {
+    const Object& cam = camera->GetObject();
+    const glm::vec3 inCamera = glm::inverse(cam.rotation()) * (target->position() - cam.position());
+    const glm::vec2 screen = ui->ScreenSize();
+    const float aspect = screen.y > 0.0f ? screen.x / screen.y : 1.0f;
+    want = ArrowDirection(inCamera, std::tan(glm::radians(camera->fieldOfView) * 0.5f), aspect,
+                          glm::length(inCamera), task->arrowFarM, dir);
+  }
+  arrow->GetObject().SetActive(want);
+  if (!want) return;
+  // On the edge of the arrow's parent (the full screen), where the direction leaves it.
+  const Object* parent = arrow->GetObject().parent();
+  const ui::RectLayout* frame = parent ? parent->GetComponent<ui::RectLayout>() : nullptr;
+  const glm::vec2 half =
+      glm::max((frame ? frame->Size() : glm::vec2(1280, 720)) * 0.5f - arrowMargin, glm::vec2(1.0f));
+  const float t = std::min(std::abs(dir.x) > 1e-6f ? half.x / std::abs(dir.x) : 1e9f,
+                           std::abs(dir.y) > 1e-6f ? half.y / std::abs(dir.y) : 1e9f);
+  arrow->SetAnchoredPosition(dir * t);
+  if (auto* image = arrow->GetComponent<ui::Image>())
+    image->sprite = arrowSprite + "_" + text::Str(ArrowIndex(dir));
+}
+
+}  // namespace bw::game

@@ -1,0 +1,197 @@
+// The objective panel: the current task follows the briefing's sentence, its "n of N" comes from
+// the task's own counter (of every kind), a rise shows "+1" briefly, the edge arrow points to the
+// destination, and the content check refuses tasks that could never work.
+#include "flow/ObjectivePanel.h"
+
+#include "building/Counter.h"
+#include "flow/MissionAI.h"
+#include "flow/ProgressBar.h"
+#include "machines/ExcavatorControl.h"
+#include "support/game_fixture.h"
+
+namespace bw::game {
+namespace {
+
+class Objectives : public test::GameTest {
+ protected:
+  Objectives() {
+    root = &world.CreateObject("Level2");
+    mission = &root->AddComponent<MissionAI>();
+    mission->txtStory = &world.CreateObject("Story", root).AddComponent<ui::Text>();
+    Object& holder = world.CreateObject("Panel");
+    panel = &holder.AddComponent<ObjectivePanel>();
+    for (auto [field, name] : {std::pair{&panel->txtTask, "Task"},
+                               {&panel->txtCount, "Count"},
+                               {&panel->txtTime, "Time"},
+                               {&panel->txtPlusOne, "PlusOne"}})
+      *field = &world.CreateObject(name, &holder).AddComponent<ui::Text>();
+    Frames(1);  // started
+  }
+  ObjectiveTask& AddTask(const std::string& sentence, Object* counter, const std::string& noun = "") {
+    auto& t = world.CreateObject("Task", root).AddComponent<ObjectiveTask>();
+    t.sentence = sentence;
+    t.counter = counter;
+    t.countNoun = noun;
+    return t;
+  }
+  void Say(const std::string& sentence) {
+    mission->txtStory->text = sentence;
+    Frames(1);
+  }
+  bool Shown(const Ref<ui::Text>& t) const { return t->GetObject().activeSelf(); }
+
+  Object* root = nullptr;
+  MissionAI* mission = nullptr;
+  ObjectivePanel* panel = nullptr;
+};
+
+// Every kind of counter the levels use, read through the task: the panel shows the sentence
+// and "n of N", a rise shows "+1" for a while, and the first count of a task shows none.
+TEST_F(Objectives, TheCountComesFromTheTaskItselfForEveryKindOfCounter) {
+  struct Case {
+    const char* kind;
+    std::function<void(Object&)> make;      // adds the counter at its start value
+    std::function<void(Object&)> countOne;  // what the task does for one item
+    const char* noun;
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"progress bar",
+       [](Object& o) {
+         auto& bar = o.AddComponent<ProgressBar>();
+         bar.totalObjects = 12;
+         bar.currCount = 2;
+       },
+       [](Object& o) { o.GetComponent<ProgressBar>()->currCount += 1; }, "pillars", "2 of 12 pillars",
+       "3 of 12 pillars"},
+      {"bar without a total", [](Object& o) { o.AddComponent<ProgressBar>().currCount = 4; },
+       [](Object& o) { o.GetComponent<ProgressBar>()->currCount += 1; }, "", "4", "5"},
+      {"wall courses",
+       [](Object& o) {
+         auto& counter = o.AddComponent<Counter>();
+         counter.lines.resize(5);
+       },
+       [](Object& o) { o.GetComponent<Counter>()->lineCount += 1; }, "courses", "0 of 5 courses",
+       "1 of 5 courses"},
+      {"excavator scoops", [](Object& o) { o.AddComponent<ExcavatorControl>().heapsFilled = 1; },
+       [](Object& o) { o.GetComponent<ExcavatorControl>()->heapsFilled += 1; }, "scoops", "1 of 3 scoops",
+       "2 of 3 scoops"},
+  };
+  for (const Case& c : cases) {
+    Object& counter = world.CreateObject(c.kind, root);
+    counter.SetActive(false);  // configured before it starts, as a scene load does
+    c.make(counter);
+    AddTask(std::string("Task with ") + c.kind, &counter, c.noun);
+    Say(std::string("Task with ") + c.kind);
+    EXPECT_EQ(panel->txtTask->text, std::string("Task with ") + c.kind);
+    EXPECT_TRUE(Shown(panel->txtCount)) << c.kind;
+    EXPECT_EQ(panel->txtCount->text, c.before) << c.kind;
+    Frames(1);
+    EXPECT_FALSE(Shown(panel->txtPlusOne)) << c.kind << ": the first count is no rise";
+    c.countOne(counter);
+    Frames(1);
+    EXPECT_EQ(panel->txtCount->text, c.after) << c.kind;
+    EXPECT_TRUE(Shown(panel->txtPlusOne)) << c.kind;
+    EXPECT_EQ(panel->txtPlusOne->text, "+1");
+    RunFor(panel->plusOneSec + 0.05);
+    EXPECT_FALSE(Shown(panel->txtPlusOne)) << c.kind << ": gone after a while";
+  }
+}
+
+// The task follows the briefing: a sentence without a task shows alone, and a sentence that
+// moves to another task of the same counter (the wall's next course) keeps the "+1" of the
+// count that changed with it.
+TEST_F(Objectives, TheCurrentTaskFollowsTheBriefingSentence) {
+  Object& wall = world.CreateObject("Wall", root);
+  wall.AddComponent<Counter>().lines.resize(4);
+  AddTask("Place bricks now", &wall, "courses");
+  AddTask("Place Cement now", &wall, "courses");
+  mission->levelStory = "Drive the mixer to the building site";
+  Frames(1);
+  EXPECT_EQ(panel->txtTask->text, "Drive the mixer to the building site") << "the level's sentence at first";
+  EXPECT_FALSE(Shown(panel->txtCount));
+  EXPECT_EQ(panel->CurrentTask(), nullptr);
+  Say("Place bricks now");
+  EXPECT_EQ(panel->txtCount->text, "0 of 4 courses");
+  wall.GetComponent<Counter>()->lineCount = 1;
+  Say("Place Cement now");
+  EXPECT_EQ(panel->txtTask->text, "Place Cement now");
+  EXPECT_EQ(panel->txtCount->text, "1 of 4 courses");
+  EXPECT_TRUE(Shown(panel->txtPlusOne));
+  Say("Something else entirely");
+  EXPECT_FALSE(Shown(panel->txtCount));
+}
+
+TEST(ObjectiveArrow, PointsToTheDestinationFromTheEdgeOnlyWhenItIsOffScreenOrFar) {
+  const float tanHalf = 0.5f, aspect = 16.0f / 9.0f, farM = 40.0f;
+  struct Case {
+    const char* what;
+    glm::vec3 inCamera;
+    bool wanted;
+    int index;  // of 16, counter-clockwise from right
+  };
+  const Case cases[] = {
+      {"ahead and near", {0, 0, 20}, false, 0},       {"ahead but far", {10, 0, 60}, true, 0},
+      {"off to the right", {50, 0, 20}, true, 0},     {"off to the left and up", {-40, 40, 10}, true, 6},
+      {"behind on the left", {-10, 0, -20}, true, 8}, {"dead behind", {0, 0, -30}, true, 12},
+      {"below the view", {0, -50, 10}, true, 12},
+  };
+  for (const Case& c : cases) {
+    glm::vec2 dir(0.0f);
+    const bool wanted =
+        ObjectivePanel::ArrowDirection(c.inCamera, tanHalf, aspect, glm::length(c.inCamera), farM, dir);
+    EXPECT_EQ(wanted, c.wanted) << c.what;
+    if (wanted) {
+      EXPECT_NEAR(glm::length(dir), 1.0f, 1e-5f) << c.what;
+      EXPECT_EQ(ObjectivePanel::ArrowIndex(dir), c.index) << c.what;
+    }
+  }
+}
+
+// What `beachworks check` refuses in a task, each with the field and the reason.
+TEST_F(Objectives, TheCheckRefusesTasksThatCouldNeverWork) {
+  Object& plain = world.CreateObject("Plain", root);
+  Object& bar = world.CreateObject("Bar", root);
+  bar.AddComponent<ProgressBar>();
+  struct Case {
+    const char* what;
+    std::function<void(ObjectiveTask&)> spoil;
+    const char* field;
+    const char* reason;  // part of it
+  };
+  const Case cases[] = {
+      {"no sentence", [](ObjectiveTask& t) { t.sentence.clear(); }, "sentence", "is empty"},
+      {"a counter that counts nothing", [&](ObjectiveTask& t) { t.counter = &plain; }, "counter",
+       "'Level2/Plain' counts nothing"},
+      {"a noun without a counter",
+       [](ObjectiveTask& t) {
+         t.counter = nullptr;
+         t.countNoun = "gates";
+       },
+       "countNoun", "no counter is set"},
+      {"a negative distance", [](ObjectiveTask& t) { t.arrowFarM = -1.0f; }, "arrowFarM", "not a distance"},
+      {"the task as its own target", [](ObjectiveTask& t) { t.target = &t.GetObject(); }, "target",
+       "is the task itself"},
+      {"a sentence used twice", [](ObjectiveTask& t) { t.sentence = "Dig sand and fill the loader"; },
+       "sentence", "also the sentence of 'Level2/Task'"},
+  };
+  AddTask("Dig sand and fill the loader", &bar, "scoops");
+  for (const Case& c : cases) {
+    ObjectiveTask& t = AddTask("A task of its own", &bar);
+    std::vector<scenes::LoadChecked::Problem> problems;
+    t.CheckLoaded(world, problems);
+    EXPECT_TRUE(problems.empty()) << c.what << ": a good task first";
+    c.spoil(t);
+    problems.clear();
+    t.CheckLoaded(world, problems);
+    ASSERT_EQ(problems.size(), 1u) << c.what;
+    EXPECT_EQ(problems[0].field, c.field) << c.what;
+    EXPECT_NE(problems[0].reason.find(c.reason), std::string::npos) << c.what << ": " << problems[0].reason;
+    world.Destroy(&t.GetObject());
+    Frames(1);
+  }
+}
+
+}  // namespace
+}  // namespace bw::game
