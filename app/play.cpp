@@ -1,6 +1,8 @@
 // `beachworks` and `beachworks play`: one run of the game, in a window or headless.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "app/commands.h"
@@ -28,6 +30,19 @@
 
 namespace bw::app {
 namespace {
+
+// The player's configuration folder ($XDG_CONFIG_HOME/beachworks, else ~/.config/beachworks):
+// pad mappings of their own in SDL's format.
+std::string PadMappingFile() {
+  std::filesystem::path dir;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && std::filesystem::path(xdg).is_absolute())
+    dir = xdg;
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    dir = std::filesystem::path(home) / ".config";
+  else
+    return "";
+  return (dir / "beachworks" / "gamecontrollerdb.txt").string();
+}
 
 void PrintLine(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -296,10 +311,7 @@ int RunWindowMode(Settings s, const PlayOptions& p, bool straightToLevel) {
     options.vsync = store.GetBool(settings::kVsync);
     options.benchmarkFrames = p.benchmarkFrames;
     options.benchmarkFrom = p.benchmarkFrom;
-    // The crane's rope is worked by two hold buttons and no axis: U and O hold them, beside
-    // the crane's I J K L.
-    options.holdKeys = {{input::Key::U, "btnHookUp", "tower crane: hook up (shorter rope)"},
-                        {input::Key::O, "btnHookDown", "tower crane: hook down (longer rope)"}};
+    options.padMappingFile = PadMappingFile();
     if (!p.screenshot.empty()) {
       options.screenshotPath = p.screenshot;
       options.screenshotAt = *p.screenshotAt;

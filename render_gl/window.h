@@ -21,15 +21,6 @@ class World;
 
 namespace bw::render_gl {
 
-/// A key that holds an on-screen button while it is held down (the crane rope's buttons have
-/// no axis): the first active object of that name is pressed through the UI on a pointer of
-/// its own, so the button's pointer-down and pointer-up handlers run as for a finger.
-struct HoldKey {
-  input::Key key = input::Key::None;
-  std::string button;  ///< object name, e.g. "btnHookUp"
-  std::string help;    ///< the help overlay's text, e.g. "tower crane: hook up"
-};
-
 struct WindowOptions {
   int width = 1280;  ///< window size in screen points (headless: image pixels)
   int height = 720;
@@ -54,7 +45,8 @@ struct WindowOptions {
   bool audio = true;           ///< open the audio device (window mode only)
   bool showFrameTime = false;  ///< the F3 overlay, shown from the start
   bool showHelp = false;       ///< the F1 key help, shown from the start
-  std::vector<HoldKey> holdKeys;
+  /// Pad mappings in SDL's gamecontrollerdb.txt format, added to SDL's own (if the file exists).
+  std::string padMappingFile;
 };
 
 /// Steps the world once per call with the measured real frame time (headless: 1/60 s).
@@ -64,8 +56,8 @@ using FrameFunction = std::function<bool(double realDeltaSec)>;
 /// Opens the window (or the headless context) and runs frames until `frame` returns false,
 /// the window is closed, or the screenshot / benchmark ends it. Returns the process exit
 /// code: 0, or 1 when no window or GL context could be made (with a log line saying why).
-/// Keys: F1 key help, F11 full-screen, F3 frame-time overlay, the hold keys; every other key
-/// goes to the game (bw::input).
+/// Keys: F11 full-screen and F3 frame-time overlay are the window's; every other key and the pads
+/// go to the game (bw::input); the help action (F1, the pad's Back) shows the key help.
 int RunWindow(World& world, const WindowOptions& options, FrameFunction frame);
 /// Same, for a frame function that measures time itself.
 int RunWindow(World& world, const WindowOptions& options, std::function<bool()> frame);

@@ -11,7 +11,7 @@
 // included, sees the same state. Each key, button and touch takes at most one transition per
 // frame: a press and release between two frames is seen as down in one frame and up in the
 // next, never lost. Virtual axes take a written value at once. Main thread only.
-// The keyboard mapping and every choice: docs/input-files.md.
+// The action table (keys and pads to axes): actions.h. Every choice: docs/input-files.md.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -98,7 +98,7 @@ enum class Key : uint8_t {
 
 /// Takes the current press of a held key for the UI (focus moves, a focused button's press,
 /// Back): until the key is released and pressed again, GetKey, GetKeyDown and GetKeyUp read
-/// false for it and the keyboard mapping ignores it, so the same press never also drives a
+/// false for it and the action table ignores it, so the same press never also drives a
 /// machine or reaches a script.
 void ConsumeKey(Key key);
 
@@ -169,32 +169,75 @@ int TouchCount();
 /// Touch `index` of this frame; out of range: a default Touch (phase Cancelled) and a log line.
 Touch GetTouch(int index);
 
+// ---- game pads -----------------------------------------------------------------------------
+// Pads are numbered by whoever reports them (the window: SDL's instance ids; input files: the
+// number they give). Several may be connected; the first one connected that is still there
+// drives: only its buttons and sticks are read. Everything here changes at BeginFrame, like keys.
+
+/// The buttons of a pad in the common layout (A at the bottom of the four face buttons).
+enum class PadButton : uint8_t {
+  None,
+  A,
+  B,
+  X,
+  Y,
+  Back,
+  Guide,
+  Start,
+  LeftStick,
+  RightStick,
+  LeftShoulder,
+  RightShoulder,
+  DPadUp,
+  DPadDown,
+  DPadLeft,
+  DPadRight,
+  Count  ///< not a button
+};
+/// Sticks: -1 left / down to +1 right / up. Triggers: 0 (released) to 1.
+enum class PadAxis : uint8_t { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
+
+std::string_view PadButtonName(PadButton button);  ///< "A", "DPadUp"; "None"
+std::optional<PadButton> PadButtonFromName(std::string_view name);
+std::string_view PadAxisName(PadAxis axis);  ///< "LeftX", "RightTrigger"
+std::optional<PadAxis> PadAxisFromName(std::string_view name);
+
+void ConnectPad(int pad);
+void DisconnectPad(int pad);
+void SetPadButton(int pad, PadButton button, bool down);
+/// A raw value: sticks in [-1, 1] (+1 right / up), triggers in [0, 1]; clamped, NaN is 0.
+void SetPadAxis(int pad, PadAxis axis, float value);
+
+/// The pad that drives, or nothing when none is connected.
+std::optional<int> DrivingPad();
+/// The driving pad's buttons, latched like keys; a button the UI took (ConsumePadButton) reads
+/// false until it is pressed again.
+bool GetPadButton(PadButton button);
+bool GetPadButtonDown(PadButton button);
+void ConsumePadButton(PadButton button);
+/// The driving pad's stick or trigger after the dead zone (0 without a pad).
+float GetPadAxis(PadAxis axis);
+/// The pad that drove until this frame went away (a disconnect): true for this frame.
+bool DrivingPadLost();
+
+/// The dead zone, a fraction of the full throw in [0, 0.9] (default 0.15): a stick nearer its
+/// centre than that reads 0, and beyond it the rest of the throw is spread over 0 to 1, so the
+/// smallest movement past the dead zone is small. Sticks are measured radially (both of a
+/// stick's axes together, so a diagonal is not cut off square); triggers on their own.
+void SetDeadZone(float fraction);
+float DeadZone();
+inline constexpr float kDefaultDeadZone = 0.15f;
+/// The dead zone's mapping, for a stick's (x, y) and for a trigger.
+glm::vec2 StickAfterDeadZone(glm::vec2 raw, float deadZone);
+float TriggerAfterDeadZone(float raw, float deadZone);
+
 // ---- frame ---------------------------------------------------------------------------------
 
 /// Latches the queued transitions of keys, buttons and touches for the coming frame and
-/// applies the keyboard mapping. Called once per frame, by InputService in Phase::Input.
+/// applies the action table. Called once per frame, by InputService in Phase::Input.
 void BeginFrame();
 /// Forgets every axis, key, button and touch (a new run, a test).
 void Reset();
-
-// ---- keyboard mapping ----------------------------------------------------------------------
-
-/// Keys that drive one virtual axis: while any positive key is held the axis reads +1, any
-/// negative key -1, both 0. When the last of its keys is released the axis is set to 0 once;
-/// while none is held the mapping leaves the axis to other writers (sticks, input files).
-struct AxisBinding {
-  std::string_view axis;        ///< must outlive the process (a string literal)
-  std::array<Key, 2> positive;  ///< Key::None for an unused slot
-  std::array<Key, 2> negative;
-  std::string_view help;  ///< what +1 / -1 move, for the window's key help; may be empty
-};
-/// The mapping: the engine's driving axes "Vertical" (W/S, up/down arrows) and "Horizontal"
-/// (D/A, right/left arrows), then the axes added with AddKeyAxis, in the order added.
-std::span<const AxisBinding> KeyboardMapping();
-/// Adds an axis to the keyboard mapping, for the game's own axes (at static initialisation,
-/// as scripts register their classes). An axis already mapped, or a key another axis of the
-/// mapping uses, is refused: false and one log line.
-bool AddKeyAxis(AxisBinding binding);
 
 // ---- the world's service -------------------------------------------------------------------
 
@@ -216,7 +259,7 @@ class InputService {
   void RemoveSource(int id);
 
   /// Called at the start of every frame right after keys, buttons and touches are latched and
-  /// before the keyboard mapping writes the axes: a listener may read this frame's key
+  /// before the action table writes the axes: a listener may read this frame's key
   /// transitions and ConsumeKey the ones it acts on. Listeners run in the order they were added.
   using LatchListener = std::function<void()>;
   int AddLatchListener(LatchListener listener);

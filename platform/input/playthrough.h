@@ -166,12 +166,17 @@ std::optional<glm::vec2> ProjectToScreen(const Object& camera, float fovDeg, flo
 /// world positions projected through the active camera.
 UiBridge ConnectUi(World& world, glm::ivec2 screenSize);
 
-/// Keys for the UI, whatever sends them (the window, an input file): Tab / Shift+Tab move the
-/// focus along the reading order; while a panel waits for the player (a default button is on
-/// screen) the arrows move it that way and Space presses it; Return presses the focused or
-/// default button; Escape presses the topmost cancel button. A key the UI acts on is taken from
-/// the game for that press. ConnectUi connects it.
+/// The UI's actions of the action table, whatever sends them (the window, an input file): Next
+/// (Tab; with Shift, back) moves the focus along the reading order; Up, Down, Left, Right move it
+/// that way; Press clicks the focused or default button; Back presses the topmost cancel button.
+/// A binding the UI shares with a machine (the arrows, Space) acts for the UI only while a panel
+/// waits for the player (a default button is on screen). A press the UI acts on is taken from the
+/// game. When the driving pad goes away the game pauses (Back), unless a panel waits already.
+/// ConnectUi connects it.
 void ConnectKeyboardNavigation(World& world);
+/// Actions with a hold button press it through the UI while any of their bindings is held, and
+/// release it when none is. ConnectUi connects it.
+void ConnectHoldButtons(World& world);
 
 // ---- helper kinds added by other modules ------------------------------------------------------
 

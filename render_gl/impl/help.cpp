@@ -1,87 +1,98 @@
 #include "render_gl/impl/help.h"
 
 #include <algorithm>
+#include <set>
 
-#include "platform/input/input.h"
+#include "platform/input/actions.h"
 #include "render_gl/impl/canvas2d.h"
 
 namespace bw::render_gl {
 namespace {
 
-std::string KeyLabel(input::Key key) {
-  using input::Key;
-  switch (key) {
-    case Key::UpArrow:
-      return "\u2191";
-    case Key::DownArrow:
-      return "\u2193";
-    case Key::LeftArrow:
-      return "\u2190";
-    case Key::RightArrow:
-      return "\u2192";
-    default:
-      break;
-  }
-  std::string name(input::KeyName(key));
-  if (name.rfind("Alpha", 0) == 0) name.erase(0, 5);  // the top-row digits
-  return name;
-}
+using input::Action;
+using input::Binding;
 
-std::string Keys(const std::array<input::Key, 2>& keys) {
+std::string Labels(const Action& a, bool pad) {
   std::string text;
-  for (input::Key k : keys) {
-    if (k == input::Key::None) continue;
+  for (Binding b : input::BindingsOf(a.id)) {
+    if (b.IsPad() != pad) continue;
     if (!text.empty()) text += " / ";
-    text += KeyLabel(k);
+    text += input::BindingLabel(b);
   }
-  return text;
+  return text.empty() ? "-" : text;
 }
 
 }  // namespace
 
-std::vector<HelpLine> HelpLines(std::span<const HoldKey> holdKeys, const HelpFilter* shown) {
+std::vector<HelpLine> HelpLines(const HelpFilter* shown) {
+  const std::vector<const Action*> actions = input::Actions();
+  // A machine group is listed when a control of it is on screen.
+  std::set<std::string_view> groups;
+  for (const Action* a : actions) {
+    if (a->group == input::kUiGroup) continue;
+    if (!shown || (!a->axis.empty() && shown->axis(a->axis)) ||
+        (!a->holdButton.empty() && shown->holdButton(a->holdButton)))
+      groups.insert(a->group);
+  }
   std::vector<HelpLine> lines;
-  // An axis without its own help text is listed by its name.
-  for (const input::AxisBinding& b : input::KeyboardMapping())
-    if (!shown || shown->axis(b.axis))
-      lines.push_back({Keys(b.positive) + "  \u00b7  " + Keys(b.negative),
-                       std::string(b.help.empty() ? b.axis : b.help)});
-  for (const HoldKey& k : holdKeys)
-    if (!shown || shown->holdKey(k)) lines.push_back({KeyLabel(k.key), k.help});
-  lines.push_back({"Space", "handbrake; on a waiting panel, press the focused button"});
-  lines.push_back({"Tab  \u00b7  Shift+Tab", "move the focus to the next / previous button"});
-  lines.push_back({"\u2191 \u2193 \u2190 \u2192",
-                   "on a waiting panel (briefing, pause, outcome, menus): move the focus"});
-  lines.push_back({"Return", "press the focused button (the panel's default: OK, Next, Resume)"});
-  lines.push_back({"Esc", "back: pause, resume, the previous menu"});
-  lines.push_back({"mouse", "the on-screen buttons (OK, pause, pads)"});
-  lines.push_back({"F1", "this help on and off"});
-  lines.push_back({"F3", "frame time"});
-  lines.push_back({"F11", "full screen"});
+  std::set<const Action*> done;
+  for (const Action* a : actions) {
+    if (a->group == input::kUiGroup || !groups.count(a->group) || done.count(a)) continue;
+    done.insert(a);
+    // The other direction of the same axis shares the row.
+    const Action* other = nullptr;
+    for (const Action* b : actions)
+      if (!other && b != a && !a->axis.empty() && b->axis == a->axis && b->group == a->group &&
+          !done.count(b))
+        other = b;
+    if (other) {
+      done.insert(other);
+      lines.push_back(
+          {Labels(*a, false) + "  \u00b7  " + Labels(*other, false),
+           Labels(*a, true) + "  \u00b7  " + Labels(*other, true),
+           std::string(a->group) + ": " + std::string(a->label) + " / " + std::string(other->label)});
+    } else {
+      lines.push_back(
+          {Labels(*a, false), Labels(*a, true), std::string(a->group) + ": " + std::string(a->label)});
+    }
+  }
+  for (const Action* a : actions)
+    if (a->group == input::kUiGroup)
+      lines.push_back({Labels(*a, false), Labels(*a, true), std::string(a->label)});
+  lines.push_back({"mouse", "", "the on-screen buttons (OK, pause, pads)"});
+  lines.push_back({"F3", "", "frame time"});
+  lines.push_back({"F11", "", "full screen"});
   return lines;
 }
 
 void DrawHelp(Canvas2D& canvas, int w, int h, const std::vector<HelpLine>& lines) {
-  // Sized for the picture: 22 px text on a 720-line screen, never below 12 px.
-  const float size = std::max(12.0f, 22.0f * static_cast<float>(h) / 720.0f);
+  // Sized for the picture: 20 px text on a 720-line screen, never below 11 px; smaller still
+  // when the rows would not fit.
+  float size = std::max(11.0f, 20.0f * static_cast<float>(h) / 720.0f);
+  const float rows = static_cast<float>(lines.size() + 2);
+  size = std::min(size, static_cast<float>(h) * 0.9f / (rows * 1.4f));
   const float lineH = (canvas.Ascent(size) + canvas.Descent(size)) * 1.15f;
-  float keysW = 0, whatW = 0;
+  float keysW = canvas.TextWidth("Keys", size), padW = canvas.TextWidth("Pad", size), whatW = 0;
   for (const HelpLine& l : lines) {
     keysW = std::max(keysW, canvas.TextWidth(l.keys, size));
+    padW = std::max(padW, canvas.TextWidth(l.pad, size));
     whatW = std::max(whatW, canvas.TextWidth(l.what, size));
   }
   const float pad = size, gap = size * 1.5f;
-  const float panelW = pad * 2 + keysW + gap + whatW;
+  const float panelW = pad * 2 + keysW + gap + padW + gap + whatW;
   const float panelH = pad * 2 + lineH * static_cast<float>(lines.size() + 1);
   const float x = (static_cast<float>(w) - panelW) / 2, top = (static_cast<float>(h) + panelH) / 2;
   canvas.Rect({x, top - panelH, panelW, panelH},
               {0.05f, 0.06f, 0.08f, 1.0f});  // opaque: nothing shows through
+  const glm::vec4 heading{1.0f, 0.8f, 0.3f, 1}, padColour{0.55f, 0.85f, 1.0f, 1};
   float baseline = top - pad - canvas.Ascent(size);
-  canvas.Text("Keys", {x + pad, baseline}, size, {1.0f, 0.8f, 0.3f, 1});
+  canvas.Text("Keys", {x + pad, baseline}, size, heading);
+  canvas.Text("Pad", {x + pad + keysW + gap, baseline}, size, padColour);
   for (const HelpLine& l : lines) {
     baseline -= lineH;
-    canvas.Text(l.keys, {x + pad, baseline}, size, {1.0f, 0.8f, 0.3f, 1});
-    canvas.Text(l.what, {x + pad + keysW + gap, baseline}, size, {1, 1, 1, 1});
+    canvas.Text(l.keys, {x + pad, baseline}, size, heading);
+    canvas.Text(l.pad, {x + pad + keysW + gap, baseline}, size, padColour);
+    canvas.Text(l.what, {x + pad + keysW + gap + padW + gap, baseline}, size, {1, 1, 1, 1});
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The F1 help overlay: every key the game listens to and what it does, drawn on top of the
-// frame. Built from the input layer's keyboard mapping, so the list cannot drift from it.
+// frame. Built from the input layer's action table, so the list cannot drift from it.
 #include <functional>
 #include <span>
 #include <string>
@@ -13,20 +13,21 @@ namespace bw::render_gl {
 
 class Canvas2D;
 
-/// One row of the help: the keys ("W / ↑  ·  S / ↓") and what they do.
+/// One row of the help: the keys ("W / ↑  ·  S / ↓"), the pad's inputs and what they do.
 struct HelpLine {
   std::string keys;
+  std::string pad;
   std::string what;
 };
 
-/// The rows: the keyboard mapping's axes, the hold keys, then the fixed keys and the mouse.
-/// `shown` picks the machine rows to list (the axes and hold buttons of the controls on
-/// screen); null lists them all.
+/// The rows, from the action table as bound now: the machines' rows (a pair of directions of
+/// one axis on one row), the UI's, then the window's own keys and the mouse. `shown` picks the
+/// machine groups to list (those with an axis or hold button on screen); null lists them all.
 struct HelpFilter {
   std::function<bool(std::string_view axis)> axis;
-  std::function<bool(const HoldKey&)> holdKey;
+  std::function<bool(std::string_view holdButton)> holdButton;
 };
-std::vector<HelpLine> HelpLines(std::span<const HoldKey> holdKeys, const HelpFilter* shown = nullptr);
+std::vector<HelpLine> HelpLines(const HelpFilter* shown = nullptr);
 
 /// Draws the rows in a panel centred on a w × h picture.
 void DrawHelp(Canvas2D& canvas, int w, int h, const std::vector<HelpLine>& lines);

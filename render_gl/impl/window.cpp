@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "platform/core/world.h"
+#include "platform/input/actions.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/ui/ui.h"
 #include "render_gl/impl/audio_device.h"
 #include "render_gl/impl/frame.h"
+#include "render_gl/impl/gamepad.h"
 #include "render_gl/impl/help.h"
 
 namespace bw::render_gl {
@@ -164,13 +166,10 @@ int RunHeadless(World& world, const WindowOptions& o, const FrameFunction& frame
 class Window {
  public:
   Window(World& world, const WindowOptions& o)
-      : world_(world),
-        o_(o),
-        overlay_(o.showFrameTime),
-        help_(o.showHelp),
-        helpLines_(HelpLines(o.holdKeys)) {}
+      : world_(world), o_(o), overlay_(o.showFrameTime), help_(o.showHelp), helpLines_(HelpLines()) {}
   ~Window() {
     audio_.reset();
+    pads_.reset();
     if (renderer_) {
       SDL_GL_MakeCurrent(window_, context_);
       SetWindowRenderer(nullptr);
@@ -224,6 +223,8 @@ class Window {
     }
     SetWindowRenderer(renderer_.get());
     if (o_.audio) audio_ = std::make_unique<AudioDevice>(world_);
+    pads_ = std::make_unique<Gamepads>();
+    if (!pads_->Open(o_.padMappingFile)) pads_.reset();
     UpdateSizes();
     return true;
   }
@@ -254,6 +255,10 @@ class Window {
       if (auto* ui = world_.FindService<ui::UiSystem>()) ui->SetScreenSize(pixelW_, pixelH_);
       if (!frame(dt)) break;
       if (audio_) audio_->Update();
+      if (input::ActionWentDown("ui.help")) {
+        help_ = !help_;
+        helpSeen_ = true;
+      }
 
       const bool screenshot = ScreenshotDue(o_, world_, shot);
       Overlays overlays;
@@ -261,11 +266,11 @@ class Window {
       if (help_) {
         // Only the controls on screen now: the machine in use, and the UI keys.
         HelpFilter shown{[](std::string_view axis) { return input::AxisOnScreen(axis); },
-                         [this](const HoldKey& k) {
-                           Object* button = world_.Find(k.button);
+                         [this](std::string_view name) {
+                           Object* button = world_.Find(name);
                            return button && button->activeInHierarchy();
                          }};
-        helpLines_ = HelpLines(o_.holdKeys, &shown);
+        helpLines_ = HelpLines(&shown);
         overlays.help = &helpLines_;
       }
       overlays.helpHint = !helpSeen_ && !help_;
@@ -303,31 +308,10 @@ class Window {
 
   ui::UiSystem* Ui() { return world_.FindService<ui::UiSystem>(); }
 
-  // Hold keys press their button on pointers of their own, beyond any finger's.
-  static constexpr int kHoldKeyPointer = 100;
-
-  void PressHoldKey(input::Key key, bool down) {
-    for (size_t i = 0; i < o_.holdKeys.size(); ++i) {
-      if (o_.holdKeys[i].key != key) continue;
-      const int pointer = kHoldKeyPointer + static_cast<int>(i);
-      auto* ui = Ui();
-      if (!ui) return;
-      if (down) {
-        // Only a shown button is pressed; in a level without it the key does nothing.
-        if (Object* button = world_.Find(o_.holdKeys[i].button); button && ui->Press(*button, pointer))
-          holdPointers_.insert(pointer);
-      } else if (holdPointers_.erase(pointer)) {
-        ui->Release(pointer);
-      }
-    }
-  }
-
   void ReleaseEverything() {
     for (input::Key k : held_) input::ReleaseKey(k);
     held_.clear();
-    if (auto* ui = Ui())
-      for (int pointer : holdPointers_) ui->Release(pointer);
-    holdPointers_.clear();
+    if (pads_) pads_->ReleaseAll();
     if (mouseDown_) {
       input::PointerUp(0, mouse_);
       if (auto* ui = Ui()) ui->PointerUp(ui::kMousePointer, mouse_);
@@ -378,11 +362,6 @@ class Window {
             overlay_ = !overlay_;
             break;
           }
-          if (down && !e.key.repeat && e.key.keysym.sym == SDLK_F1) {
-            help_ = !help_;
-            helpSeen_ = true;
-            break;
-          }
           if (e.key.repeat) break;
           if (auto k = MapKey(e.key.keysym.sym)) {
             if (down) {
@@ -392,7 +371,6 @@ class Window {
               input::ReleaseKey(*k);
               held_.erase(*k);
             }
-            PressHoldKey(*k, down);
           }
           break;
         }
@@ -450,6 +428,7 @@ class Window {
           break;
         }
         default:
+          if (pads_) pads_->Handle(e);
           break;
       }
     }
@@ -467,7 +446,7 @@ class Window {
   bool overlay_ = false;
   bool help_ = false, helpSeen_ = false;
   std::vector<HelpLine> helpLines_;
-  std::set<int> holdPointers_;
+  std::unique_ptr<Gamepads> pads_;
   FrameStats stats_;
   size_t lastItems_ = 0;
   std::set<input::Key> held_;

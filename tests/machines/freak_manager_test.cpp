@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
+#include <set>
 
 #include "crane_rig.h"
 #include "excavator_rig.h"
 #include "machines/FreakManager.h"
+#include "platform/input/actions.h"
 #include "platform/input/input.h"
 #include "support/world_fixture.h"
 
@@ -27,39 +31,73 @@ TEST(AxisCommand, FullOrHalfDeflectionMovesAndTheDeadZoneDoesNot) {
   for (const Case& c : cases) EXPECT_EQ(FreakManager::AxisCommand(c.value), c.expect) << "axis " << c.value;
 }
 
-// The machine axes are on the keyboard, each on keys of its own that double as no driving key
-// and no other game key (handbrake, reload, time scale, the crane's rope hold keys U and O).
-class MachineKeys : public test::WorldTest {};
+// Every machine row of the action table has a key of its own (no driving key and no other game
+// key: handbrake, Back, the development time-scale digits) and a pad input, and each drives its
+// axis in its direction from either.
+class MachineActions : public test::WorldTest {};
 
-TEST_F(MachineKeys, EveryMachineAxisHasDistinctKeysOfItsOwn) {
+TEST_F(MachineActions, EveryMachineRowHasItsOwnKeyAndAPadInputThatDriveItsAxis) {
+  using input::Binding;
   using input::Key;
   world.Service<input::InputService>();
+  input::ConnectPad(0);
   std::vector<Key> used;
-  for (const char* axis : {FreakManager::kSwingAxis, FreakManager::kBoomAxis, FreakManager::kArmAxis,
-                           FreakManager::kBucketAxis, FreakManager::kSlewAxis, FreakManager::kTrolleyAxis}) {
-    const input::AxisBinding* b = nullptr;
-    for (const input::AxisBinding& m : input::KeyboardMapping())
-      if (m.axis == axis) b = &m;
-    ASSERT_NE(b, nullptr) << axis;
-    EXPECT_FALSE(b->help.empty()) << axis;
-    input::PressKey(b->positive[0]);
-    Frames(1);
-    EXPECT_EQ(input::GetAxis(axis), 1.0f) << axis;
-    input::ReleaseKey(b->positive[0]);
-    input::PressKey(b->negative[0]);
-    Frames(1);
-    EXPECT_EQ(input::GetAxis(axis), -1.0f) << axis;
-    input::ReleaseKey(b->negative[0]);
-    Frames(1);
-    used.push_back(b->positive[0]);
-    used.push_back(b->negative[0]);
+  int rows = 0;
+  for (const input::Action* a : input::Actions()) {
+    if (a->group == "drive" || a->group == input::kUiGroup) continue;
+    ++rows;
+    std::optional<Binding> key, pad;
+    for (Binding b : input::BindingsOf(a->id)) (b.IsPad() ? pad : key) = b;
+    ASSERT_TRUE(key && pad) << a->id;
+    used.push_back(static_cast<Key>(key->code));
+    if (a->axis.empty()) continue;  // hold buttons: tested with the UI
+    for (Binding b : {*key, *pad}) {
+      if (b.kind == Binding::Kind::Key) input::PressKey(static_cast<Key>(b.code));
+      if (b.IsPad())
+        input::SetPadAxis(0, static_cast<input::PadAxis>(b.code),
+                          b.kind == Binding::Kind::PadAxisPlus ? 1.0f : -1.0f);
+      Frames(1);
+      EXPECT_EQ(input::GetAxis(a->axis), static_cast<float>(a->sign))
+          << a->id << " " << input::BindingName(b);
+      input::ReleaseKey(static_cast<Key>(key->code));
+      input::SetPadAxis(0, static_cast<input::PadAxis>(pad->code), 0.0f);
+      Frames(1);
+      EXPECT_EQ(input::GetAxis(a->axis), 0.0f) << a->id;
+    }
   }
+  EXPECT_GE(rows, 16);  // excavator, crane and pump rows are in the table
   for (Key k : used)
     for (Key game : {Key::W, Key::A, Key::S, Key::D, Key::Space, Key::Escape, Key::Alpha7, Key::Alpha8,
-                     Key::Alpha9, Key::Alpha0, Key::U, Key::O})
+                     Key::Alpha9, Key::Alpha0, Key::Return, Key::Tab, Key::F1})
       EXPECT_NE(k, game) << input::KeyName(k);
   std::sort(used.begin(), used.end());
   EXPECT_EQ(std::adjacent_find(used.begin(), used.end()), used.end());
+}
+
+// The default pad layout never puts two motions worked together on one stick: driving steers on
+// one stick and throttles on the other, the crane slews on one and runs its trolley on the other,
+// and the excavator's four joints sit one pair per stick.
+TEST_F(MachineActions, TheDefaultPadLayoutKeepsMotionsWorkedTogetherOnDifferentSticks) {
+  using input::PadAxis;
+  struct Limit {
+    const char* group;
+    size_t axesPerStick;
+  };
+  for (const Limit& l : {Limit{"drive", 1}, Limit{"crane", 1}, Limit{"excavator", 2}}) {
+    std::map<int, std::set<std::string_view>> onStick;  // 0 left, 1 right
+    for (const input::Action* a : input::Actions()) {
+      if (a->group != l.group || a->axis.empty()) continue;
+      for (input::Binding b : a->defaults) {
+        if (!b.IsPad() || b.kind == input::Binding::Kind::PadButton) continue;
+        const auto axis = static_cast<PadAxis>(b.code);
+        if (axis == PadAxis::LeftX || axis == PadAxis::LeftY) onStick[0].insert(a->axis);
+        if (axis == PadAxis::RightX || axis == PadAxis::RightY) onStick[1].insert(a->axis);
+      }
+    }
+    for (const auto& [stick, axes] : onStick)
+      EXPECT_LE(axes.size(), l.axesPerStick) << l.group << " stick " << stick;
+    EXPECT_EQ(onStick.size(), 2u) << l.group;
+  }
 }
 
 class FreakCrane : public test::CraneRig {

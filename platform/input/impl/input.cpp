@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/core/world.h"
+#include "platform/input/impl/actions_internal.h"
 #include "platform/log/log.h"
 
 namespace bw::input {
@@ -49,14 +50,36 @@ struct PointerEvent {
   glm::vec2 px;
 };
 
+constexpr int kPadButtons = static_cast<int>(PadButton::Count);
+constexpr int kPadAxes = static_cast<int>(PadAxis::Count);
+
+struct Pad {
+  int id = 0;
+  bool live = false;   // its connection has been latched
+  uint64_t order = 0;  // when: the earliest connected drives
+  Switch buttons[kPadButtons];
+  std::array<float, kPadAxes> pending{}, raw{};
+};
+enum class PadEventKind : uint8_t { Connect, Disconnect };
+struct PadEvent {
+  PadEventKind kind;
+  int pad;
+};
+
 struct State {
   std::map<std::string, float, std::less<>> axes;
+  std::vector<Pad> pads;                                   // in the order connected: the first drives
+  std::vector<PadEvent> padEvents;                         // connections, applied at the latch
+  std::array<float, kPadAxes> padAxes{}, padAxesBefore{};  // the driving pad's, after the dead zone
+  bool padLost = false;
+  Pad nowhere;  // input of a pad that is not connected goes here
+  uint64_t connections = 0;
+  float deadZone = kDefaultDeadZone;
   Switch keys[kKeyCount];
   Switch mouseButtons[kMouseButtons];
   glm::vec2 mousePosition{0.0f}, pendingMousePosition{0.0f};
   std::vector<Touch> touches;
   std::map<int, std::deque<PointerEvent>> pendingPointers;  // by pointer number: deterministic order
-  std::vector<bool> mappingOwns;                            // per binding: a key of it was held
   uint64_t latches = 0;                                     // frames latched so far
   std::map<std::string, uint64_t, std::less<>> axisShown;   // latch count when a control last showed it
 };
@@ -75,16 +98,6 @@ constexpr const char* kKeyNames[kKeyCount] = {
     "P",      "Q",       "R",         "S",         "T",          "U",      "V",      "W",      "X",
     "Y",      "Z",       "Tab",       "LeftShift", "RightShift"};
 
-// The keyboard mapping: driving on the arrows and WASD, as every vehicle reads it; the game
-// adds its own axes (AddKeyAxis). Not part of the per-run state: it is configuration.
-std::vector<AxisBinding>& Mapping() {
-  static std::vector<AxisBinding> mapping = {
-      {"Vertical", {Key::UpArrow, Key::W}, {Key::DownArrow, Key::S}, "drive: throttle / brake, reverse"},
-      {"Horizontal", {Key::RightArrow, Key::D}, {Key::LeftArrow, Key::A}, "drive: steer right / left"},
-  };
-  return mapping;
-}
-
 const Switch* KeySwitch(Key key) {
   const int i = static_cast<int>(key);
   if (i <= 0 || i >= kKeyCount) return nullptr;
@@ -96,28 +109,81 @@ const Switch* Button(int button) {
   return &S().mouseButtons[button];
 }
 
-bool AnyHeld(const std::array<Key, 2>& keys) {
-  for (Key k : keys)
-    if (k != Key::None && S().keys[static_cast<int>(k)].held && !S().keys[static_cast<int>(k)].consumed)
-      return true;
-  return false;
+Pad* FindPad(int id) {
+  for (Pad& p : S().pads)
+    if (p.id == id) return &p;
+  return nullptr;
 }
 
-void ApplyMapping() {
+const Pad* Driving() {
+  const Pad* first = nullptr;
+  for (const Pad& p : S().pads)
+    if (p.live && (!first || p.order < first->order)) first = &p;
+  return first;
+}
+
+constexpr const char* kPadButtonNames[kPadButtons] = {"None",
+                                                      "A",
+                                                      "B",
+                                                      "X",
+                                                      "Y",
+                                                      "Back",
+                                                      "Guide",
+                                                      "Start",
+                                                      "LeftStick",
+                                                      "RightStick",
+                                                      "LeftShoulder",
+                                                      "RightShoulder",
+                                                      "DPadUp",
+                                                      "DPadDown",
+                                                      "DPadLeft",
+                                                      "DPadRight"};
+constexpr const char* kPadAxisNames[kPadAxes] = {"LeftX",  "LeftY",       "RightX",
+                                                 "RightY", "LeftTrigger", "RightTrigger"};
+
+// Connections first, in order, then each pad's one button transition and its sticks.
+void LatchPads() {
   State& s = S();
-  const auto mapping = KeyboardMapping();
-  s.mappingOwns.resize(mapping.size(), false);
-  for (size_t i = 0; i < mapping.size(); ++i) {
-    const bool pos = AnyHeld(mapping[i].positive), neg = AnyHeld(mapping[i].negative);
-    if (pos || neg) {
-      SetAxis(mapping[i].axis, static_cast<float>(pos) - static_cast<float>(neg));
-      s.mappingOwns[i] = true;
-    } else if (s.mappingOwns[i]) {
-      // Releasing the last key returns the axis to rest once; afterwards other writers own it.
-      SetAxis(mapping[i].axis, 0.0f);
-      s.mappingOwns[i] = false;
+  const Pad* before = Driving();
+  const int drivingBefore = before ? before->id : -1;
+  for (const PadEvent& e : s.padEvents) {
+    if (e.kind == PadEventKind::Connect) {
+      Pad* p = FindPad(e.pad);
+      if (!p) p = &s.pads.emplace_back(Pad{e.pad});
+      if (!p->live) p->order = ++s.connections;
+      p->live = true;
+    } else {
+      std::erase_if(s.pads, [&](const Pad& p) { return p.id == e.pad; });
     }
   }
+  s.padEvents.clear();
+  // A pad that stays connected keeps driving when another connects or leaves.
+  s.padLost = drivingBefore >= 0 && !FindPad(drivingBefore);
+  for (Pad& p : s.pads) {
+    for (Switch& b : p.buttons) b.Latch();
+    p.raw = p.pending;
+  }
+  s.padAxesBefore = s.padAxes;
+  s.padAxes = {};
+  if (const Pad* p = Driving()) {
+    auto at = [&](PadAxis a) { return p->raw[static_cast<size_t>(a)]; };
+    auto put = [&](PadAxis a, float v) { s.padAxes[static_cast<size_t>(a)] = v; };
+    const glm::vec2 left = StickAfterDeadZone({at(PadAxis::LeftX), at(PadAxis::LeftY)}, s.deadZone);
+    const glm::vec2 right = StickAfterDeadZone({at(PadAxis::RightX), at(PadAxis::RightY)}, s.deadZone);
+    put(PadAxis::LeftX, left.x);
+    put(PadAxis::LeftY, left.y);
+    put(PadAxis::RightX, right.x);
+    put(PadAxis::RightY, right.y);
+    put(PadAxis::LeftTrigger, TriggerAfterDeadZone(at(PadAxis::LeftTrigger), s.deadZone));
+    put(PadAxis::RightTrigger, TriggerAfterDeadZone(at(PadAxis::RightTrigger), s.deadZone));
+  }
+}
+
+const Switch* PadSwitch(PadButton button) {
+  const int i = static_cast<int>(button);
+  const Pad* p = Driving();
+  if (!p || i <= 0 || i >= kPadButtons) return nullptr;
+  return &p->buttons[i];
 }
 
 void LatchTouches() {
@@ -292,36 +358,119 @@ void Latch() {
   for (Switch& b : s.mouseButtons) b.Latch();
   s.mousePosition = s.pendingMousePosition;
   LatchTouches();
+  LatchPads();
 }
 }  // namespace
 
 void BeginFrame() {
   Latch();
-  ApplyMapping();
+  detail::RunCapture();
+  detail::ApplyActions();
 }
 
-void Reset() { S() = State{}; }
+void Reset() {
+  const float deadZone = S().deadZone;  // configuration, not the run's state
+  S() = State{};
+  S().deadZone = deadZone;
+  detail::ResetActionState();
+}
 
-std::span<const AxisBinding> KeyboardMapping() { return Mapping(); }
+// ---- pads --------------------------------------------------------------------------------------
 
-bool AddKeyAxis(AxisBinding binding) {
-  auto uses = [](const AxisBinding& b, Key k) {
-    return k != Key::None &&
-           (b.positive[0] == k || b.positive[1] == k || b.negative[0] == k || b.negative[1] == k);
-  };
-  for (const AxisBinding& b : Mapping()) {
-    bool clash = b.axis == binding.axis;
-    for (Key k : {binding.positive[0], binding.positive[1], binding.negative[0], binding.negative[1]})
-      clash = clash || uses(b, k);
-    if (clash) {
-      log::Line("input: the key axis \"" + std::string(binding.axis) +
-                "\" cannot be added: its name or a key is taken by \"" + std::string(b.axis) + "\"");
-      return false;
+std::string_view PadButtonName(PadButton button) {
+  const int i = static_cast<int>(button);
+  return i >= 0 && i < kPadButtons ? kPadButtonNames[i] : "None";
+}
+std::optional<PadButton> PadButtonFromName(std::string_view name) {
+  for (int i = 1; i < kPadButtons; ++i)
+    if (name == kPadButtonNames[i]) return static_cast<PadButton>(i);
+  return std::nullopt;
+}
+std::string_view PadAxisName(PadAxis axis) {
+  const int i = static_cast<int>(axis);
+  return i >= 0 && i < kPadAxes ? kPadAxisNames[i] : "None";
+}
+std::optional<PadAxis> PadAxisFromName(std::string_view name) {
+  for (int i = 0; i < kPadAxes; ++i)
+    if (name == kPadAxisNames[i]) return static_cast<PadAxis>(i);
+  return std::nullopt;
+}
+
+void ConnectPad(int pad) { S().padEvents.push_back({PadEventKind::Connect, pad}); }
+void DisconnectPad(int pad) { S().padEvents.push_back({PadEventKind::Disconnect, pad}); }
+
+namespace {
+// Buttons and sticks of a pad reported before its connection is latched are kept for it.
+Pad& PendingPad(int pad) {
+  State& s = S();
+  if (Pad* p = FindPad(pad)) return *p;
+  for (const PadEvent& e : s.padEvents)
+    if (e.kind == PadEventKind::Connect && e.pad == pad) {
+      s.pads.push_back(Pad{pad, false});
+      return s.pads.back();
     }
-  }
-  Mapping().push_back(binding);
-  return true;
+  s.nowhere = Pad{pad};
+  return s.nowhere;
 }
+}  // namespace
+
+void SetPadButton(int pad, PadButton button, bool down) {
+  const int i = static_cast<int>(button);
+  if (i <= 0 || i >= kPadButtons) return;
+  PendingPad(pad).buttons[i].Set(down);
+}
+void SetPadAxis(int pad, PadAxis axis, float value) {
+  const int i = static_cast<int>(axis);
+  if (i < 0 || i >= kPadAxes) return;
+  const bool trigger = axis == PadAxis::LeftTrigger || axis == PadAxis::RightTrigger;
+  const float v = std::isnan(value) ? 0.0f : std::clamp(value, trigger ? 0.0f : -1.0f, 1.0f);
+  PendingPad(pad).pending[static_cast<size_t>(i)] = v;
+}
+
+std::optional<int> DrivingPad() {
+  if (const Pad* p = Driving()) return p->id;
+  return std::nullopt;
+}
+bool GetPadButton(PadButton button) {
+  const Switch* b = PadSwitch(button);
+  return b && b->held && !b->consumed;
+}
+bool GetPadButtonDown(PadButton button) {
+  const Switch* b = PadSwitch(button);
+  return b && b->down && !b->consumed;
+}
+void ConsumePadButton(PadButton button) {
+  if (auto* b = const_cast<Switch*>(PadSwitch(button)); b && b->held) b->consumed = true;
+}
+float GetPadAxis(PadAxis axis) {
+  const int i = static_cast<int>(axis);
+  return i >= 0 && i < kPadAxes ? S().padAxes[static_cast<size_t>(i)] : 0.0f;
+}
+bool DrivingPadLost() { return S().padLost; }
+
+void SetDeadZone(float fraction) {
+  S().deadZone = std::isnan(fraction) ? kDefaultDeadZone : std::clamp(fraction, 0.0f, 0.9f);
+}
+float DeadZone() { return S().deadZone; }
+
+glm::vec2 StickAfterDeadZone(glm::vec2 raw, float deadZone) {
+  const float m = glm::length(raw);
+  if (!(m > deadZone) || m <= 0) return glm::vec2(0.0f);
+  const float scaled = std::min(1.0f, (m - deadZone) / (1.0f - deadZone));
+  return raw / m * scaled;
+}
+float TriggerAfterDeadZone(float raw, float deadZone) {
+  if (!(raw > deadZone)) return 0.0f;
+  return std::min(1.0f, (raw - deadZone) / (1.0f - deadZone));
+}
+
+namespace detail {
+bool PadAxisCrossedHalf(PadAxis axis, bool positive) {
+  const size_t i = static_cast<size_t>(axis);
+  const float sign = positive ? 1.0f : -1.0f;
+  return S().padAxes[i] * sign >= 0.5f && S().padAxesBefore[i] * sign < 0.5f;
+}
+}  // namespace detail
 
 // ---- InputService ----------------------------------------------------------------------------
 
@@ -331,8 +480,9 @@ InputService::InputService(World& world) : world_(world) {
     const double t = NextFrameGameTime();
     for (auto& [id, source] : sources_) source(t);
     Latch();
+    detail::RunCapture();
     for (auto& [id, listener] : latchListeners_) listener();
-    ApplyMapping();
+    detail::ApplyActions();
   });
 }
 

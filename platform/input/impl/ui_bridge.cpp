@@ -2,8 +2,10 @@
 #include <cmath>
 
 #include "platform/core/world.h"
+#include "platform/input/actions.h"
 #include "platform/input/input.h"
 #include "platform/input/playthrough.h"
+#include "platform/log/log.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
 
@@ -43,41 +45,102 @@ UiBridge ConnectUi(World& world, glm::ivec2 screenSize) {
     return ProjectToScreen(camera->GetObject(), camera->fieldOfView, camera->near, point, screen());
   };
   ConnectKeyboardNavigation(world);
+  ConnectHoldButtons(world);
   return bridge;
 }
 
+namespace {
+
+// The UI's actions, in the order they act in a frame.
+enum class Nav { Next, Up, Down, Left, Right, Press, Back };
+constexpr std::pair<std::string_view, Nav> kNavActions[] = {
+    {"ui.next", Nav::Next},   {"ui.up", Nav::Up},       {"ui.down", Nav::Down}, {"ui.left", Nav::Left},
+    {"ui.right", Nav::Right}, {"ui.press", Nav::Press}, {"ui.back", Nav::Back}};
+
+bool Act(ui::UiSystem& ui, Nav nav) {
+  switch (nav) {
+    case Nav::Next:
+      ui.MoveFocus(GetKey(Key::LeftShift) || GetKey(Key::RightShift) ? ui::FocusMove::Previous
+                                                                     : ui::FocusMove::Next);
+      return true;
+    case Nav::Up:
+      ui.MoveFocus(ui::FocusMove::Up);
+      return true;
+    case Nav::Down:
+      ui.MoveFocus(ui::FocusMove::Down);
+      return true;
+    case Nav::Left:
+      ui.MoveFocus(ui::FocusMove::Left);
+      return true;
+    case Nav::Right:
+      ui.MoveFocus(ui::FocusMove::Right);
+      return true;
+    case Nav::Press:
+      return ui.SubmitFocus();
+    case Nav::Back:
+      return ui.Cancel();
+  }
+  return false;
+}
+
+// Hold buttons press their on-screen button on pointers of their own, beyond any finger's.
+constexpr int kHoldPointer = 100;
+
+}  // namespace
+
 void ConnectKeyboardNavigation(World& world) {
   World* w = &world;
-  // Runs after the frame's key latch and before the keyboard mapping, so a press the UI takes
-  // never also reaches a machine's axis or a script.
+  // Runs after the frame's latch and before the action table writes the axes, so a press the UI
+  // takes never also reaches a machine's axis or a script.
   world.Service<InputService>().AddLatchListener([w] {
     ui::UiSystem* ui = w->FindService<ui::UiSystem>();
+    if (!ui || Capture() == CaptureState::Waiting) return;
+    if (DrivingPadLost()) {
+      // As the pause button does, unless a panel already waits for the player.
+      const bool paused = !ui->HasModalFocus() && ui->Cancel();
+      log::Line(paused ? "input: the driving pad was disconnected; the game pauses"
+                       : "input: the driving pad was disconnected");
+    }
+    // A binding the UI shares with a machine (the arrows, Space) is the UI's only while a panel
+    // waits; asking that lays the UI out and hit-tests it, so only when such a binding went down.
+    std::optional<Binding> own[std::size(kNavActions)], shared[std::size(kNavActions)];
+    bool any = false, anyShared = false;
+    for (size_t i = 0; i < std::size(kNavActions); ++i) {
+      own[i] = ActionWentDown(kNavActions[i].first, false);
+      if (!own[i]) shared[i] = ActionWentDown(kNavActions[i].first, true);
+      any = any || own[i] || shared[i];
+      anyShared = anyShared || shared[i];
+    }
+    if (!any) return;
+    const bool modal = anyShared && ui->HasModalFocus();
+    for (size_t i = 0; i < std::size(kNavActions); ++i) {
+      const std::optional<Binding> b = own[i] ? own[i] : modal ? shared[i] : std::nullopt;
+      if (b && Act(*ui, kNavActions[i].second)) ConsumeBinding(*b);
+    }
+  });
+}
+
+void ConnectHoldButtons(World& world) {
+  World* w = &world;
+  std::vector<std::pair<const Action*, bool>> holds;  // and whether its button is pressed now
+  for (const Action* a : Actions())
+    if (!a->holdButton.empty()) holds.emplace_back(a, false);
+  world.Service<InputService>().AddLatchListener([w, holds]() mutable {
+    ui::UiSystem* ui = w->FindService<ui::UiSystem>();
     if (!ui) return;
-    auto take = [](Key key) { ConsumeKey(key); };
-    if (GetKeyDown(Key::Tab)) {
-      const bool back = GetKey(Key::LeftShift) || GetKey(Key::RightShift);
-      ui->MoveFocus(back ? ui::FocusMove::Previous : ui::FocusMove::Next);
-      take(Key::Tab);
+    for (size_t i = 0; i < holds.size(); ++i) {
+      auto& [action, pressed] = holds[i];
+      const int pointer = kHoldPointer + static_cast<int>(i);
+      const bool held = ActionHeld(action->id);
+      if (held && !pressed) {
+        // Only a shown button is pressed; in a level without it the binding does nothing.
+        Object* button = w->Find(action->holdButton);
+        pressed = button && button->activeInHierarchy() && ui->Press(*button, pointer);
+      } else if (!held && pressed) {
+        ui->Release(pointer);
+        pressed = false;
+      }
     }
-    // Asking the UI lays it out and hit-tests its buttons: only in a frame where a key that
-    // it may take went down.
-    const std::pair<Key, ui::FocusMove> arrows[] = {{Key::UpArrow, ui::FocusMove::Up},
-                                                    {Key::DownArrow, ui::FocusMove::Down},
-                                                    {Key::LeftArrow, ui::FocusMove::Left},
-                                                    {Key::RightArrow, ui::FocusMove::Right}};
-    bool modalKey = GetKeyDown(Key::Space);
-    for (const auto& [key, move] : arrows) modalKey = modalKey || GetKeyDown(key);
-    if (modalKey && ui->HasModalFocus()) {
-      // A panel waits for the player: the arrows move the focus, Space presses it.
-      for (const auto& [key, move] : arrows)
-        if (GetKeyDown(key)) {
-          ui->MoveFocus(move);
-          take(key);
-        }
-      if (GetKeyDown(Key::Space) && ui->SubmitFocus()) take(Key::Space);
-    }
-    if (GetKeyDown(Key::Return) && ui->SubmitFocus()) take(Key::Return);
-    if (GetKeyDown(Key::Escape) && ui->Cancel()) take(Key::Escape);
   });
 }
 

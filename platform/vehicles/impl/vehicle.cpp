@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/core/math.h"
+#include "platform/input/actions.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/physics/impl/world_impl.h"
@@ -250,7 +251,7 @@ class VehicleSystem : public physics::detail::StepListener {
     } else if (v.drivingInput) {
       throttle = input::GetAxis("Vertical");
       steer = input::GetAxis("Horizontal");
-      handbrake = input::GetKey(input::Key::Space);
+      handbrake = input::GetButton("Handbrake");
     } else {
       brake = 1;  // parked
     }

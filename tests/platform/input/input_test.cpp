@@ -1,9 +1,12 @@
-// Virtual axes, key and button edges across frames and fixed steps, the keyboard mapping and
+// Virtual axes, key and button edges across frames and fixed steps, the action table, pads and
 // touch phases.
 #include "platform/input/input.h"
 
+#include "platform/input/actions.h"
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,17 +96,19 @@ TEST_F(InputTest, KeyboardMappingDrivesAxesAndHandsThemBackOnRelease) {
   EXPECT_EQ(GetAxis("Vertical"), 0.5f);
 }
 
-// The game adds its own axes: a name or a key already mapped is refused, so no key drives two
-// axes (the driving keys cannot be taken over).
-TEST_F(InputTest, AddedKeyAxesRefuseATakenNameOrKey) {
-  const size_t before = KeyboardMapping().size();
-  EXPECT_FALSE(AddKeyAxis({"Vertical", {Key::F5, Key::None}, {Key::F6, Key::None}, ""}));
-  EXPECT_FALSE(AddKeyAxis({"TestAxis", {Key::W, Key::None}, {Key::F6, Key::None}, ""}));
-  EXPECT_FALSE(AddKeyAxis({"TestAxis", {Key::F5, Key::None}, {Key::LeftArrow, Key::None}, ""}));
-  EXPECT_EQ(KeyboardMapping().size(), before);
-  EXPECT_EQ(logs.Count("cannot be added"), 3);
-  EXPECT_EQ(KeyboardMapping()[0].axis, "Vertical");
-  EXPECT_EQ(KeyboardMapping()[1].axis, "Horizontal");
+// The game adds its own rows: a taken id, or a default binding another row of the same group has,
+// is refused, so no key drives two actions of one machine; another group may share it.
+TEST_F(InputTest, AddedActionsRefuseATakenIdOrABindingOfTheirGroup) {
+  const size_t before = Actions().size();
+  EXPECT_FALSE(AddAction({"drive.forward", "test", "x", "TestAxis", 1, "", "", {Binding::OfKey(Key::F5)}}));
+  EXPECT_FALSE(AddAction({"test.a", "drive", "x", "TestAxis", 1, "", "", {Binding::OfKey(Key::W)}}));
+  EXPECT_FALSE(AddAction(
+      {"test.b", "drive", "x", "TestAxis", 1, "", "", {Binding::OfPadAxis(PadAxis::LeftX, false)}}));
+  EXPECT_FALSE(
+      AddAction({"test.c", "test", "x", "TestAxis", 0, "", "", {Binding::OfKey(Key::F5)}}));  // no sign
+  EXPECT_EQ(Actions().size(), before);
+  EXPECT_EQ(logs.Count("cannot be added"), 4);
+  EXPECT_EQ(Actions()[0]->id, "drive.forward");
 }
 
 TEST_F(InputTest, KeyNamesRoundTripAndConfigureFields) {
@@ -185,6 +190,111 @@ TEST_F(InputTest, PointerZeroDrivesTheMouse) {
   EXPECT_TRUE(GetMouseButtonUp(0));
   EXPECT_FALSE(GetMouseButton(0));
   EXPECT_FALSE(GetMouseButton(7));  // no such button
+}
+
+// The dead zone is radial and rescaled: inside it a stick reads 0, past it the rest of the throw
+// spreads over 0 to 1 in the stick's own direction (a diagonal is not cut off square).
+TEST(PadDeadZone, RadialAndRescaled) {
+  struct Case {
+    glm::vec2 raw;
+    float deadZone;
+    glm::vec2 expect;
+  };
+  const float d = 0.6553922f / std::sqrt(2.0f);  // (|(0.5, 0.5)| - 0.15) / 0.85, each way
+  const Case cases[] = {
+      {{0.10f, 0.0f}, 0.15f, {0, 0}},
+      {{0.15f, 0.0f}, 0.15f, {0, 0}},
+      {{0.575f, 0.0f}, 0.15f, {0.5f, 0}},
+      {{0.0f, -1.0f}, 0.15f, {0, -1}},
+      {{0.5f, 0.5f}, 0.15f, {d, d}},
+      {{1.0f, 1.0f}, 0.15f, {0.70710677f, 0.70710677f}},
+      {{0.12f, 0.12f}, 0.15f, {0.0164f, 0.0164f}},  // each axis inside, together outside
+      {{0.3f, -0.4f}, 0.0f, {0.3f, -0.4f}},
+      {{0.3f, 0.0f}, 0.5f, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    const glm::vec2 out = StickAfterDeadZone(c.raw, c.deadZone);
+    EXPECT_NEAR(out.x, c.expect.x, 1e-3f) << c.raw.x << "," << c.raw.y << " dz " << c.deadZone;
+    EXPECT_NEAR(out.y, c.expect.y, 1e-3f) << c.raw.x << "," << c.raw.y << " dz " << c.deadZone;
+  }
+  const std::pair<float, float> triggers[] = {
+      {0.1f, 0}, {0.15f, 0}, {0.575f, 0.5f}, {1.0f, 1.0f}, {std::nanf(""), 0}};
+  for (auto [raw, expect] : triggers) EXPECT_NEAR(TriggerAfterDeadZone(raw, 0.15f), expect, 1e-5f) << raw;
+}
+
+// Sticks and triggers drive the machines' axes through the action table with the dead zone;
+// several pads may be connected, the first one still there drives, and losing it is seen for
+// one frame.
+TEST_F(InputTest, TheFirstConnectedPadDrivesAndHotPlugHandsOver) {
+  ConnectPad(7);
+  ConnectPad(3);
+  SetPadAxis(3, PadAxis::LeftX, -1.0f);  // the second pad: not read
+  SetPadAxis(7, PadAxis::RightTrigger, 0.575f);
+  Frames(1);
+  EXPECT_EQ(DrivingPad(), 7);
+  EXPECT_NEAR(GetAxis("Vertical"), 0.5f, 1e-5f);  // throttle on the trigger, after the dead zone
+  EXPECT_EQ(GetAxis("Horizontal"), 0.0f);
+  SetPadAxis(7, PadAxis::RightTrigger, 0.1f);  // inside the dead zone: back to rest once
+  Frames(1);
+  EXPECT_EQ(GetAxis("Vertical"), 0.0f);
+  SetAxis("Vertical", 0.3f);  // then other writers own the axis
+  Frames(1);
+  EXPECT_EQ(GetAxis("Vertical"), 0.3f);
+  SetDeadZone(0.05f);
+  Frames(1);
+  EXPECT_NEAR(GetAxis("Vertical"), 0.0526f, 1e-3f);  // a smaller dead zone lets the same push through
+  SetDeadZone(kDefaultDeadZone);
+  EXPECT_FALSE(DrivingPadLost());
+  DisconnectPad(7);
+  Frames(1);
+  EXPECT_TRUE(DrivingPadLost());
+  EXPECT_EQ(DrivingPad(), 3);
+  EXPECT_EQ(GetAxis("Horizontal"), -1.0f);  // the second pad's stick, held all along
+  Frames(1);
+  EXPECT_FALSE(DrivingPadLost());
+  DisconnectPad(3);
+  Frames(1);
+  EXPECT_TRUE(DrivingPadLost());
+  EXPECT_FALSE(DrivingPad());
+  EXPECT_EQ(GetAxis("Horizontal"), 0.0f);
+  SetPadButton(3, PadButton::A, true);  // a pad that is gone: nothing
+  Frames(1);
+  EXPECT_FALSE(GetPadButton(PadButton::A));
+}
+
+// A capture takes the next press for the Controls screen and keeps it from the game; Escape and
+// the pad's Start cancel.
+TEST_F(InputTest, ACaptureTakesTheNextPressAndKeepsItFromTheGame) {
+  ConnectPad(0);
+  struct Case {
+    std::function<void()> press;
+    CaptureState state;
+    std::string binding;
+  };
+  const Case cases[] = {
+      {[] { PressKey(Key::W); }, CaptureState::Captured, "W"},
+      {[] { SetPadButton(0, PadButton::Y, true); }, CaptureState::Captured, "Pad Y"},
+      {[] { SetPadAxis(0, PadAxis::LeftY, -0.8f); }, CaptureState::Captured, "Pad LeftY-"},
+      {[] { SetPadAxis(0, PadAxis::LeftTrigger, 0.9f); }, CaptureState::Captured, "Pad LeftTrigger+"},
+      {[] { PressKey(Key::Escape); }, CaptureState::Cancelled, ""},
+      {[] { SetPadButton(0, PadButton::Start, true); }, CaptureState::Cancelled, ""},
+  };
+  for (const Case& c : cases) {
+    Frames(1);
+    BeginCapture();
+    Frames(1);
+    EXPECT_EQ(Capture(), CaptureState::Waiting);
+    c.press();
+    Frames(1);
+    EXPECT_EQ(Capture(), c.state) << c.binding;
+    EXPECT_EQ(CapturedBinding() ? BindingName(*CapturedBinding()) : "", c.binding);
+    EXPECT_FALSE(GetKey(Key::W));  // the game never sees the captured press
+    EXPECT_EQ(GetAxis("Vertical"), 0.0f);
+    EndCapture();
+    for (Key k : {Key::W, Key::Escape}) ReleaseKey(k);
+    for (PadButton b : {PadButton::Y, PadButton::Start}) SetPadButton(0, b, false);
+    for (PadAxis a : {PadAxis::LeftY, PadAxis::LeftTrigger}) SetPadAxis(0, a, 0);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "platform/input/actions.h"
 #include "platform/input/input.h"
 #include "platform/input/playthrough.h"
 #include "ui_fixture.h"
@@ -11,6 +12,18 @@ namespace bw::ui {
 namespace {
 
 using input::Key;
+using input::PadButton;
+
+// A hold button for the test: F6 or the pad's Y hold the button named "Hold" while held.
+const bool kHoldAdded =
+    input::AddAction({"test.hold",
+                      "test",
+                      "hold",
+                      "",
+                      0,
+                      "",
+                      "Hold",
+                      {input::Binding::OfKey(Key::F6), input::Binding::OfPad(PadButton::Y)}});
 
 class Focus : public test::WorldTest {
  protected:
@@ -173,6 +186,92 @@ TEST_F(Focus, AHeldControlIsDrawnLit) {
   ui().Release(3);
   Frames(1);
   EXPECT_EQ(colourOf(), glm::vec4(0.2f, 0.4f, 0.6f, 1.0f));
+}
+
+// The pad works the UI as the keys do (D-pad moves, A presses, B and Start go back), through the
+// action table as bound now.
+TEST_F(Focus, PadButtonsWorkTheUiThroughTheirBindings) {
+  buttons["D"]->isCancel = true;
+  input::ConnectPad(0);
+  Frames(1);
+  auto tap = [&](PadButton b) {
+    input::SetPadButton(0, b, true);
+    Frames(1);
+    input::SetPadButton(0, b, false);
+    Frames(1);
+  };
+  tap(PadButton::DPadRight);  // no panel waits: the D-pad is the UI's all the same
+  EXPECT_EQ(FocusedName(), "A");
+  tap(PadButton::DPadDown);
+  tap(PadButton::DPadRight);
+  EXPECT_EQ(FocusedName(), "E");
+  tap(PadButton::A);
+  EXPECT_EQ(clicks["E"], 1);
+  tap(PadButton::B);
+  tap(PadButton::Start);
+  EXPECT_EQ(clicks["D"], 2);
+
+  ASSERT_TRUE(input::SetBindings("ui.press", {input::Binding::OfPad(PadButton::LeftStick)}));
+  tap(PadButton::A);
+  EXPECT_EQ(clicks["E"], 1) << "A is no press any more";
+  tap(PadButton::LeftStick);
+  EXPECT_EQ(clicks["E"], 2);
+  // X is the handbrake's too: pressing for the UI only while a panel waits.
+  ASSERT_TRUE(input::SetBindings("ui.press", {input::Binding::OfPad(PadButton::X)}));
+  tap(PadButton::X);
+  EXPECT_EQ(clicks["E"], 2);
+  buttons["F"]->isDefault = true;
+  tap(PadButton::X);
+  EXPECT_EQ(clicks["E"], 3) << "the focused button, not the default";
+  buttons["F"]->isDefault = false;
+  input::ResetBindings();
+  tap(PadButton::A);
+  EXPECT_EQ(clicks["E"], 4);
+}
+
+// Losing the pad that drives pauses the game as the pause button does (the topmost cancel
+// button), unless a panel already waits for the player; another pad going away does nothing.
+TEST_F(Focus, LosingTheDrivingPadPausesUnlessAPanelWaits) {
+  buttons["D"]->isCancel = true;  // the pause button of a level in play
+  struct Case {
+    bool panelWaits;
+    int disconnect;
+    int pauses;
+  };
+  const Case cases[] = {{false, 1, 1}, {true, 1, 0}, {false, 2, 0}};
+  for (const Case& c : cases) {
+    clicks.clear();
+    buttons["B"]->isDefault = c.panelWaits;
+    input::ConnectPad(1);
+    input::ConnectPad(2);
+    Frames(1);
+    input::DisconnectPad(c.disconnect);
+    Frames(2);
+    EXPECT_EQ(clicks["D"], c.pauses) << "pad " << c.disconnect << (c.panelWaits ? " with a panel" : "");
+    for (int p : {1, 2}) input::DisconnectPad(p);
+    Frames(1);
+  }
+  EXPECT_TRUE(logs.Contains("input: the driving pad was disconnected; the game pauses"));
+}
+
+// A hold button is pressed through the UI while any binding of its action is held.
+TEST_F(Focus, AHoldActionHoldsItsButtonWhileABindingIsHeld) {
+  ASSERT_TRUE(kHoldAdded);
+  Object& hold = test::MakeBox(world, "Hold", *canvas, {0, -300}, {150, 80});
+  auto& button = hold.AddComponent<Button>();
+  button.AddListener([] {});
+  input::ConnectPad(0);
+  Frames(1);
+  input::PressKey(Key::F6);
+  Frames(2);
+  EXPECT_TRUE(button.isPressed());
+  input::SetPadButton(0, PadButton::Y, true);
+  input::ReleaseKey(Key::F6);
+  Frames(2);
+  EXPECT_TRUE(button.isPressed()) << "the pad holds it on";
+  input::SetPadButton(0, PadButton::Y, false);
+  Frames(2);
+  EXPECT_FALSE(button.isPressed());
 }
 
 }  // namespace
