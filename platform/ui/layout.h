@@ -12,6 +12,13 @@
 
 namespace bw::ui {
 
+/// How a canvas that scales with the screen meets a screen of another aspect than its reference.
+/// MatchWidthOrHeight: blends the width and height ratios by `matchWidthOrHeight`. Expand: the
+/// smaller ratio, so the whole reference rectangle is always on screen and the canvas grows
+/// along the longer side (nothing laid out for the reference runs off a 4:3 or 5:4 screen).
+/// Shrink: the larger ratio (the canvas never exceeds the reference on either side).
+enum class ScreenMatchMode { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
+
 /// A screen overlay. Root canvases draw in ascending `sortingOrder` (higher on top; equal orders:
 /// later in scene order on top). A canvas nested under another belongs to its parent canvas unless
 /// `overrideSorting` gives it its own order. A disabled canvas is neither drawn nor hit, nor is
@@ -29,6 +36,7 @@ class Canvas : public Component {
   float scaleFactor = 1.0f;
   glm::vec2 referenceResolution{1920.0f, 1080.0f};
   float matchWidthOrHeight = 0.0f;
+  ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
 
   void Awake() override;
   /// Pixels per canvas unit for a screen of `screen` pixels.

@@ -149,15 +149,21 @@ TEST_F(WindowShot, BriefingPanelWhereTheLayoutPutsIt) {
   const Picture& shot = *loaded;
   const int w = shot.w, h = shot.h;
 
+  // Level 1 22.5 s in unless the check names another level and time: the briefing comes up
+  // with the controls when level 1's opening conversation ends, 19.5 s in.
+  const char* levelText = std::getenv("BW_WINDOW_SHOT_LEVEL");
+  const char* atText = std::getenv("BW_WINDOW_SHOT_AT");
+  const int level = levelText && *levelText ? std::atoi(levelText) : 1;
+  const double at = atText && *atText ? std::atof(atText) : 22.5;
   os::ClearOutcome();
-  Prefs()._level = 1;
+  Prefs()._level = level;
   Prefs().Save();
   world.Service<ui::UiSystem>().SetScreenSize(w, h);
   auto& scenes = world.Service<scenes::SceneService>();
   ASSERT_TRUE(scenes.LoadContent(std::filesystem::path(BW_SOURCE_DIR) / "content"));
   scenes.LoadScene("GamePlay");
-  RunFor(22.5);  // the briefing comes up with the controls when the opening conversation ends
-  Object* panel = world.Find("Level1/LevelCanvas/missionPanel/panelChild");
+  RunFor(at);
+  Object* panel = world.Find("Level" + std::to_string(level) + "/LevelCanvas/missionPanel/panelChild");
   ASSERT_NE(panel, nullptr);
   auto* image = panel->GetComponent<ui::Image>();
   ASSERT_NE(image, nullptr);

@@ -61,7 +61,8 @@ void Canvas::Describe(reflect::ClassBuilder<Canvas>& c) {
       .Field("scaleWithScreenSize", &Canvas::scaleWithScreenSize)
       .Field("scaleFactor", &Canvas::scaleFactor)
       .Field("referenceResolution", &Canvas::referenceResolution)
-      .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+      .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+      .Field("screenMatchMode", &Canvas::screenMatchMode);
 }
 BW_REGISTER(Canvas)
 
@@ -74,6 +75,8 @@ float Canvas::ScaleFor(glm::vec2 screen) const {
   // high as the reference gives 1 at a match of 0.5.
   const float w = std::log2(screen.x / referenceResolution.x);
   const float h = std::log2(screen.y / referenceResolution.y);
+  if (screenMatchMode == ScreenMatchMode::Expand) return std::exp2(std::min(w, h));
+  if (screenMatchMode == ScreenMatchMode::Shrink) return std::exp2(std::max(w, h));
   const float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
   return std::exp2(w + (h - w) * m);
 }

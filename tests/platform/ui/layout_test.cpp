@@ -97,6 +97,42 @@ TEST(RectLayout, NestedScaledAndScreenScaledCanvases) {
   EXPECT_EQ(ui.ScreenRect(w.CreateObject("Loose")), glm::vec4(0.0f));  // under no canvas
 }
 
+// Expand keeps the whole reference rectangle on screen at any aspect; the blend does not.
+TEST(RectLayout, ScreenMatchModesAtOtherAspects) {
+  const struct {
+    ui::ScreenMatchMode mode;
+    glm::vec2 screen;
+    float scale;
+  } cases[] = {
+      {ui::ScreenMatchMode::Expand, {1280, 720}, 2.0f / 3.0f},
+      {ui::ScreenMatchMode::Expand, {1024, 768}, 1024.0f / 1920.0f},  // 4:3: the width decides
+      {ui::ScreenMatchMode::Expand, {800, 600}, 800.0f / 1920.0f},
+      {ui::ScreenMatchMode::Expand, {2560, 1080}, 1.0f},  // 21:9: the height decides
+      {ui::ScreenMatchMode::Shrink, {1024, 768}, 768.0f / 1080.0f},
+      {ui::ScreenMatchMode::MatchWidthOrHeight, {1024, 768}, 0.61588f},
+  };
+  for (const auto& c : cases) {
+    World w;
+    auto& ui = w.Service<ui::UiSystem>();
+    Object& canvas = test::MakeCanvas(w, "Canvas");
+    auto& cv = *canvas.GetComponent<ui::Canvas>();
+    cv.scaleWithScreenSize = true;
+    cv.matchWidthOrHeight = 0.5f;
+    cv.screenMatchMode = c.mode;
+    // The reference rectangle itself, centred.
+    Object& ref = test::MakeBox(w, "Reference", canvas, {0, 0}, {1920, 1080});
+    ui.SetScreenSize(static_cast<int>(c.screen.x), static_cast<int>(c.screen.y));
+    EXPECT_NEAR(ui.ScaleFactor(ref), c.scale, 1e-4f) << static_cast<int>(c.mode) << " at " << c.screen.x;
+    if (c.mode == ui::ScreenMatchMode::Expand) {
+      const glm::vec4 r = ui.ScreenRect(ref);
+      EXPECT_GE(r.x, -0.01f);
+      EXPECT_GE(r.y, -0.01f);
+      EXPECT_LE(r.x + r.z, c.screen.x + 0.01f);
+      EXPECT_LE(r.y + r.w, c.screen.y + 0.01f);
+    }
+  }
+}
+
 TEST(RectLayout, LocalPositionWritesAreTakenOverAndAnchoredWritesMoveAtOnce) {
   World w;
   auto& ui = w.Service<ui::UiSystem>();
