@@ -5,6 +5,7 @@
 #include "flow/GameManager.h"
 #include "flow/MissionAI.h"
 #include "flow/Preferences.h"
+#include "machines/Highlight.h"
 #include "platform/core/math.h"
 #include "platform/log/log.h"
 #include "platform/tween/tween.h"
@@ -33,7 +34,11 @@ void ExcavatorControl::Describe(reflect::ClassBuilder<ExcavatorControl>& c) {
       .Field("pickObjectsParent", &ExcavatorControl::pickObjectsParent)
       .Field("sandParticles", &ExcavatorControl::sandParticles)
       .Field("loader", &ExcavatorControl::loader)
-      .Field("activeForLoader", &ExcavatorControl::activeForLoader);
+      .Field("activeForLoader", &ExcavatorControl::activeForLoader)
+      .Field("bucketFull", &ExcavatorControl::bucketFull)
+      .Field("pickSound", &ExcavatorControl::pickSound)
+      .Field("dumpSound", &ExcavatorControl::dumpSound)
+      .Field("audioSource", &ExcavatorControl::audioSource);
 }
 BW_REGISTER(ExcavatorControl)
 
@@ -73,6 +78,12 @@ void ExcavatorControl::Start() {
       log::Line("ExcavatorControl on '" + GetObject().Path() + "': " + name + " is not set");
   }
   SetActive(operatingControls, true);
+  SetActive(bucketFull, false);
+}
+
+void ExcavatorControl::Feedback(const Ref<audio::AudioClip>& clip) {
+  PlayFeedback(*this, audioSource, clip);
+  if (Object* bucket = hand.Get()) Highlight::Flash(*bucket);
 }
 
 void ExcavatorControl::Update() {
@@ -98,6 +109,7 @@ void ExcavatorControl::FixedUpdate() {
       log::Line("ExcavatorControl: fell off the world, but no GameManager is there to end the level");
   }
   CheckZone();
+  if (Object* full = bucketFull.Get(); full && full->activeSelf() != picked) full->SetActive(picked);
   Turn(body, 1, kSwingStepDeg, minBody, maxBody, StateBody);
   Turn(lBow, 2, kBoomStepDeg, minLBow, maxLBow, StateLBow);
   Turn(arm, 2, kArmStepDeg, minArm, maxArm, StateArm);
@@ -159,6 +171,7 @@ void ExcavatorControl::OnTriggerStay(physics::Collider& other) {
     tween::DOLocalMoveY(o, downValue, kPileSinkSec);
   }
   picked = true;
+  Feedback(pickSound);
   log::Line("Excavator: scooped sand from '" + o.name() + "'");
 }
 
@@ -183,6 +196,7 @@ void ExcavatorControl::OnCollisionEnter(const physics::Collision& collision) {
   load->SetPosition(holder->position());
   picked = true;
   holdsLoad_ = true;
+  Feedback(pickSound);
   log::Line("Excavator: took '" + load->name() + "' in the bucket");
 }
 
@@ -223,10 +237,12 @@ void ExcavatorControl::DropObject() {
     // no heap.
     ReleaseLoad();
     picked = false;
+    Feedback(dumpSound);
     return;
   }
   if (!throwNow || !picked) return;
   picked = false;
+  Feedback(dumpSound);
   if (Preferences::Instance().Level() != 2) return;
   ShowSandFall();
   SetActive(sandInhand, false);

@@ -12,6 +12,7 @@
 // Joint sign conventions, content layout and the choices made: docs/machines-excavator.md.
 #include "flow/GameManager.h"
 #include "flow/TaskCount.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
@@ -43,6 +44,13 @@ class ExcavatorControl : public Component, public TaskCount {
   Ref<Object> sandParticles;      ///< the falling-sand effect
   Ref<Object> loader;             ///< the loader that takes over after the third heap
   Ref<Object> activeForLoader;    ///< the loader task's objects, shown at the hand-off
+  /// Optional: shown while the bucket holds sand or a load ("Bucket full" on the panel).
+  Ref<Object> bucketFull;
+  /// Optional: played when the bucket takes sand or a load and when it lets it go, through
+  /// `audioSource` (one of the excavator's own when unset); the bucket flashes briefly at both.
+  Ref<audio::AudioClip> pickSound;
+  Ref<audio::AudioClip> dumpSound;
+  Ref<audio::AudioSource> audioSource;
 
   // ---- commands and working state -------------------------------------------------------
   int StateBody = 0;         ///< swing command -1 / 0 / +1, written every frame by FreakManager
@@ -100,6 +108,7 @@ class ExcavatorControl : public Component, public TaskCount {
   void ShowSandFall();
   Routine SandFall();
   void CheckZone();
+  void Feedback(const Ref<audio::AudioClip>& clip);
 
   Ref<physics::Collider> zoneCollider_;  // the "Thrower" collider behind sandParent
   Ref<physics::Rigidbody> loadBody_;     // the solid load's body, switched off while it is held

@@ -2,6 +2,7 @@
 
 #include "flow/MissionAI.h"
 #include "flow/ProgressBar.h"
+#include "machines/Highlight.h"
 #include "platform/core/text.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics.h"
@@ -13,6 +14,9 @@ void Hook::Describe(reflect::ClassBuilder<Hook>& c) {
   c.Field("pickObjectPos", &Hook::pickObjectPos)
       .Field("towerCrane", &Hook::towerCrane)
       .Field("secondPlacingObjects", &Hook::secondPlacingObjects)
+      .Field("pickSound", &Hook::pickSound)
+      .Field("setDownSound", &Hook::setDownSound)
+      .Field("audioSource", &Hook::audioSource)
       .Handler("SecondTaskAbjects", &Hook::SecondTaskAbjects);
 }
 BW_REGISTER(Hook)
@@ -75,13 +79,31 @@ tween::Tween Glide(Object& load, std::function<glm::vec3()> from, std::function<
 }
 }  // namespace
 
+bool Hook::IsOwn(const Object& o, const Object& load) const {
+  const Object* crane = towerCrane ? &towerCrane->GetObject() : nullptr;
+  return o.IsChildOf(load) || o.IsChildOf(GetObject()) || (crane && o.IsChildOf(*crane));
+}
+
+std::optional<glm::vec3> Hook::GroundBelowLoad(float maxM) const {
+  const Object* load = isPick ? placingObject.Get() : nullptr;
+  if (!load) return std::nullopt;
+  std::optional<physics::RayHit> nearest;
+  for (const physics::RayHit& hit : physics::RaycastAll(load->position(), {0.0f, -1.0f, 0.0f}, maxM,
+                                                        physics::kDefaultRaycastLayers, false)) {
+    const Object* o = hit.collider ? &hit.collider->GetObject() : nullptr;
+    if (!o || IsOwn(*o, *load)) continue;
+    if (!nearest || hit.distance < nearest->distance) nearest = hit;
+  }
+  if (!nearest) return std::nullopt;
+  return nearest->point;
+}
+
 bool Hook::LoadBlockedBelow(float dropM) const {
   const Object* load = isPick ? placingObject.Get() : nullptr;
   if (!load || dropM <= 0.0f) return false;
   const auto* box = load->GetComponent<physics::BoxCollider>();
   const glm::vec3 centre = box ? box->center : glm::vec3(0.0f);
   const glm::vec3 half = box ? box->size * 0.5f : glm::vec3(0.0f);
-  const Object* crane = towerCrane ? &towerCrane->GetObject() : nullptr;
   // Nine rays down from the box's bottom face (corners, edge middles, centre): enough for the
   // flat loads the crane carries, and no shape query is needed.
   for (int i = -1; i <= 1; ++i)
@@ -91,8 +113,7 @@ bool Hook::LoadBlockedBelow(float dropM) const {
       for (const physics::RayHit& hit : physics::RaycastAll(
                origin, {0.0f, -1.0f, 0.0f}, dropM + kContactSkinM, physics::kDefaultRaycastLayers, false)) {
         const Object* o = hit.collider ? &hit.collider->GetObject() : nullptr;
-        if (!o || o->IsChildOf(*load) || o->IsChildOf(GetObject()) || (crane && o->IsChildOf(*crane)))
-          continue;
+        if (!o || IsOwn(*o, *load)) continue;
         return true;
       }
     }
@@ -110,6 +131,8 @@ void Hook::PickUp(Object& load) {
   load.SetParent(&GetObject());
   if (auto* box = load.GetComponent<physics::BoxCollider>()) box->SetEnabled(false);
   isPick = true;
+  PlayFeedback(*this, audioSource, pickSound);
+  Highlight::Flash(load);
   Object* under = pickObjectPos.Get();
   if (!under) return;
   // In the hook's own frame: a hook that moves during the glide takes the glide along, and it
@@ -149,6 +172,7 @@ void Hook::SetDown(Object& spot) {
   const glm::vec3 start = load->position();
   tween::DOScale(*load, 1.0f, kSetDownSec);
   Ref<Object> placed = load;
+  Ref<Hook> self = this;
   Glide(
       *load, [start] { return start; },
       // A frame that is gone (or none) leaves the pose where it was at the contact.
@@ -156,7 +180,9 @@ void Hook::SetDown(Object& spot) {
         return frame ? Pose{frame->TransformPoint(atLocal), frame->rotation() * turnLocal} : atWorld;
       },
       kSetDownSec, true)
-      .OnComplete([placed] {
+      .OnComplete([placed, self] {
+        if (Hook* hook = self.Get()) PlayFeedback(*hook, hook->audioSource, hook->setDownSound);
+        if (Object* p = placed.Get()) Highlight::Flash(*p);
         ProgressBar* bar = FindObjectOfType<ProgressBar>();
         if (!bar) {
           log::Line("Hook: placed '" + (placed ? placed->name() : std::string("?")) +

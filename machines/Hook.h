@@ -5,7 +5,10 @@
 // level's progress bar counts one placed part. Each pick-up pauses the hook's crane for
 // 0.7 s, when that crane is set and active. A carried load stops at the ground: the crane
 // asks LoadBlockedBelow before each lengthening of the rope.
+#include <optional>
+
 #include "machines/CranController.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/tween/tween.h"
 
@@ -18,6 +21,11 @@ class Hook : public Component {
   Ref<Object> pickObjectPos;         ///< the point under the hook where a load hangs
   Ref<CranController> towerCrane;    ///< the crane paused during a pick-up; may be unset
   Ref<Object> secondPlacingObjects;  ///< the parts of the level's second placing task
+  /// Optional: played at a pick-up and when a load lands on its spot, through `audioSource`
+  /// (an audio source of the hook's object when unset). The load flashes briefly at both.
+  Ref<audio::AudioClip> pickSound;
+  Ref<audio::AudioClip> setDownSound;
+  Ref<audio::AudioSource> audioSource;
 
   // ---- working state --------------------------------------------------------------------
   /// A load hangs on the hook. Also cleared by the parts placing after an animated group.
@@ -43,11 +51,15 @@ class Hook : public Component {
   /// a trigger and belongs neither to the load, the hook nor its crane (the ground, a placed
   /// part, a truck bed). False when nothing is carried.
   bool LoadBlockedBelow(float dropM) const;
+  /// The first point straight below the carried load's centre, within `maxM`, on a collider
+  /// that LoadBlockedBelow would count; nothing when no load is carried or nothing is there.
+  std::optional<glm::vec3> GroundBelowLoad(float maxM) const;
   /// The level's second placing task: "Place modules now" with the briefing, and its parts
   /// shown. Bound to a scene event (a button) in the level.
   void SecondTaskAbjects();
 
  private:
+  bool IsOwn(const Object& o, const Object& load) const;
   void PickUp(Object& load);
   void SetDown(Object& spot);
 

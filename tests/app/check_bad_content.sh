@@ -28,6 +28,8 @@ cases=(
   "objective counting nothing|prefabs/Level2.json|o=[o for o in d['children'] if o.get('name')=='Objectives'][0]; o['children'][0]['components'][0]['counter']='../../Loader'|Level2.json: /children/9/children/0/components/0/counter: 'Level2/Loader' counts nothing"
   "objective sentence twice|prefabs/Level6.json|o=[o for o in d['children'] if o.get('name')=='Objectives'][0]; o['children'][3]['components'][0]['sentence']='Do enjy in Jet Sky'|components/0/sentence: \"Do enjy in Jet Sky\" is also the sentence of 'Level6/Objectives/Task_3' in the same level"
   "objective arrow distance negative|prefabs/Level1.json|o=[o for o in d['children'] if o.get('name')=='Objectives'][0]; o['children'][0]['components'][0]['arrowFarM']=-3|Level1.json: /children/8/children/0/components/0/arrowFarM: -3 is not a distance of 0 m or more"
+  "drop marker ring with a collider|prefabs/TowerCrane.json|m=[o for o in d['children'] if o.get('name')=='DropMarker'][0]; m['children'][0]['children'][0]['components'].append({'class': 'BoxCollider'})|TowerCrane.json: /children/5/components/0/ring: 'Level4/TowerCrane/DropMarker/Ring' has a collider: the load would land on its own marker"
+  "drop marker without hook|prefabs/TowerCrane.json|m=[o for o in d['children'] if o.get('name')=='DropMarker'][0]; m['components'][0]['hook']=None|TowerCrane.json: /children/5/components/0/hook: is not set"
   "promotion picture outside the content|promo/quillostudioads/qs_android_interstitial.xml|raw:t=t.replace('../pictures/harbour.png', 'file:///etc/passwd')|thumbURL \"file:///etc/passwd\": the file is outside the content folder"
 )
 for entry in "${cases[@]}"; do

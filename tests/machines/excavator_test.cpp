@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "excavator_rig.h"
+#include "machines/Highlight.h"
+#include "platform/audio/audio.h"
 
 namespace bw::game {
 namespace {
@@ -400,6 +402,44 @@ TEST_F(ExcavatorRig, TrackOffsetsFollowTheSignedSpeedWrappedAndRestBelowOneKilom
   }
   EXPECT_EQ(right->material().mainTextureOffset, rest);
   EXPECT_EQ(otherRenderer->sharedMaterial()->mainTextureOffset, glm::vec2(0.0f)) << "nothing leaks to others";
+}
+
+// The bucket tells what it did: a sound and a short flash at the scoop and at the dump, "Bucket
+// full" while it holds sand, and each dump into the loader counts one of its three scoops.
+TEST_F(ExcavatorRig, AScoopAndADumpEachSoundAndFlashAndTheFullBucketShows) {
+  audio::AudioClip scoopClip("pickup", 0.2f), dumpClip("setdown", 0.3f);
+  excavator->pickSound = &scoopClip;
+  excavator->dumpSound = &dumpClip;
+  Object& full = world.CreateObject("BucketFull");
+  excavator->bucketFull = &full;
+  auto& steel = bucket->AddComponent<render::MeshRenderer>();
+  steel.material().color = {0.2f, 0.2f, 0.2f, 1.0f};
+  auto played = [&](const audio::AudioClip& clip) {
+    int n = 0;
+    for (const audio::Voice& v : world.Service<audio::AudioSystem>().Voices()) n += v.clip.Get() == &clip;
+    return n;
+  };
+  Begin();
+  EXPECT_FALSE(full.activeSelf()) << "empty at start";
+  PileOnBucket();
+  Steps(2);
+  ASSERT_TRUE(Curl());
+  Steps(1);
+  EXPECT_TRUE(full.activeSelf());
+  EXPECT_EQ(played(scoopClip), 1);
+  EXPECT_GT(steel.material().color.x, 0.5f) << "the bucket flashes";
+  RunFor(Highlight::kFlashSec + 0.05);
+  EXPECT_EQ(steel.material().color, glm::vec4(0.2f, 0.2f, 0.2f, 1.0f)) << "and gets its colour back";
+  EXPECT_EQ(excavator->CountDone(), 0);
+  MovePile(kAside);
+  ZoneOnBucket();
+  Steps(2);
+  ASSERT_TRUE(Open());
+  Steps(1);
+  EXPECT_FALSE(full.activeSelf());
+  EXPECT_EQ(played(dumpClip), 1);
+  EXPECT_EQ(excavator->CountDone(), 1);
+  EXPECT_EQ(excavator->CountTotal(), 3);
 }
 
 }  // namespace

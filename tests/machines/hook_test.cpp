@@ -7,6 +7,9 @@
 #include "crane_rig.h"
 #include "flow/MissionAI.h"
 #include "flow/ProgressBar.h"
+#include "machines/DropMarker.h"
+#include "machines/Highlight.h"
+#include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
 
 namespace bw::game {
@@ -332,6 +335,94 @@ TEST_F(HookTest, SecondTaskShowsItsPartsWithTheBriefing) {
   EXPECT_EQ(story.text, "Place modules now");
   EXPECT_TRUE(panel.activeSelf());
   EXPECT_TRUE(modules.activeSelf());
+}
+
+// The hook tells what it did: a sound and a short flash of the load at the pick-up, and again
+// when the load lands on its spot.
+TEST_F(HookTest, APickUpAndALandingEachSoundAndFlashTheLoad) {
+  audio::AudioClip pick("pickup", 0.2f), down("setdown", 0.3f);
+  h->pickSound = &pick;
+  h->setDownSound = &down;
+  auto played = [&](const audio::AudioClip& clip) {
+    int n = 0;
+    for (const audio::Voice& v : world.Service<audio::AudioSystem>().Voices()) n += v.clip.Get() == &clip;
+    return n;
+  };
+  Begin();
+  Object& load = Load("Panel", hook->position());
+  auto& wood = world.CreateObject("Wood", &load).AddComponent<render::MeshRenderer>();
+  wood.material().color = {0.4f, 0.25f, 0.1f, 1.0f};
+  const glm::vec4 woodColor = wood.material().color;
+  Touch(load);
+  EXPECT_EQ(played(pick), 1);
+  EXPECT_NE(wood.material().color, woodColor) << "flashed";
+  RunFor(Highlight::kFlashSec + 0.05);
+  EXPECT_EQ(wood.material().color, woodColor);
+  Touch(Spot("Spot_0", {5.0f, 3.0f, 20.0f}, {0.0f, 0.0f, 0.0f}));
+  RunFor(0.5);
+  EXPECT_EQ(played(down), 0) << "not before it lands";
+  RunFor(Hook::kSetDownSec - 0.5 + 0.02);
+  EXPECT_EQ(played(down), 1);
+  EXPECT_NE(wood.material().color, woodColor);
+  RunFor(Highlight::kFlashSec + 0.05);
+  EXPECT_EQ(wood.material().color, woodColor);
+}
+
+// While the hook carries a load a ring lies on the ground straight below it, and the spot the
+// load would fit brightens while the load hangs above it; a spot it does not fit stays dark.
+TEST_F(HookTest, TheDropMarkerRingsTheGroundBelowTheLoadAndLightsTheSpotItIsAbove) {
+  Object& ground = world.CreateObject("Ground");
+  ground.SetPosition({0.0f, -0.5f, 0.0f});
+  ground.AddComponent<physics::BoxCollider>().size = {400.0f, 1.0f, 400.0f};
+  Object& markerHolder = world.CreateObject("DropMarker");
+  auto& marker = markerHolder.AddComponent<DropMarker>();
+  marker.hook = h;
+  marker.ring = &world.CreateObject("Ring", &markerHolder);
+  marker.ring->SetActive(false);
+  auto addMarker = [&](Object& spot) {
+    auto& r = world.CreateObject("Marker", spot.GetChild(1)).AddComponent<render::MeshRenderer>();
+    r.material().color = {0.7f, 0.85f, 0.95f, 0.35f};
+  };
+  Object& spot = Spot("Spot_0", {20.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+  Object& wellSpot = Spot(Hook::kWellSpotName, {-20.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+  for (Object* s : {&spot, &wellSpot}) addMarker(*s);
+  const glm::vec4 glass{0.7f, 0.85f, 0.95f, 0.35f};
+  Begin();
+  EXPECT_FALSE(marker.ring->activeSelf()) << "nothing carried";
+  Object& load = Load("Panel", hook->position());
+  Touch(load);
+  RunFor(0.6);
+  struct Case {
+    const char* where;
+    glm::vec3 hookAt;
+    Object* litSpot;
+  };
+  const Case cases[] = {
+      {"over open sand", {0.0f, 8.0f, 0.0f}, nullptr},
+      {"over the spot", {20.5f, 8.0f, 0.8f}, &spot},
+      {"over a spot it does not fit", {-20.0f, 8.0f, 0.0f}, nullptr},
+      {"beside the spot again", {24.0f, 8.0f, 0.0f}, nullptr},
+  };
+  for (const Case& c : cases) {
+    hook->SetPosition(c.hookAt);
+    Frames(2);
+    ASSERT_TRUE(marker.ring->activeSelf()) << c.where;
+    const glm::vec3 ring = marker.ring->position();
+    EXPECT_NEAR(ring.x, load.position().x, 1e-3f) << c.where;
+    EXPECT_NEAR(ring.z, load.position().z, 1e-3f) << c.where;
+    EXPECT_NEAR(ring.y, marker.ringLiftM, 1e-3f) << c.where << ": on the ground";
+    EXPECT_EQ(marker.LitSpot(), c.litSpot) << c.where;
+    for (Object* s : {&spot, &wellSpot}) {
+      const glm::vec4 color =
+          s->GetChild(1)->GetChild(0)->GetComponent<render::MeshRenderer>()->material().color;
+      EXPECT_EQ(color, s == c.litSpot ? marker.spotLitColor : glass)
+          << c.where << ", " << s->parent()->name();
+    }
+  }
+  Touch(spot);  // set down: nothing carried, the ring goes
+  Frames(1);
+  EXPECT_FALSE(marker.ring->activeSelf());
+  EXPECT_EQ(marker.LitSpot(), nullptr);
 }
 
 }  // namespace
