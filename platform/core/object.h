@@ -153,11 +153,17 @@ class Object final : public Identity {
 
   // ---- transform -------------------------------------------------------------------------
   glm::vec3 localPosition() const { return localPosition_; }
-  void SetLocalPosition(glm::vec3 p) { localPosition_ = p; }
+  void SetLocalPosition(glm::vec3 p) {
+    localPosition_ = p;
+    MarkTransformDirty();
+  }
   glm::quat localRotation() const { return localRotation_; }
   void SetLocalRotation(glm::quat q);
   glm::vec3 localScale() const { return localScale_; }
-  void SetLocalScale(glm::vec3 s) { localScale_ = s; }
+  void SetLocalScale(glm::vec3 s) {
+    localScale_ = s;
+    MarkTransformDirty();
+  }
   glm::vec3 localEulerAngles() const;
   void SetLocalEulerAngles(glm::vec3 degrees);
 
@@ -246,6 +252,17 @@ class Object final : public Identity {
     for (Object* c : children_) c->CollectInChildren(out, includeInactive);
   }
   void UpdateActiveInHierarchy(bool parentActive);
+  // World transforms are cached and recomputed on the first read after a write to this object
+  // or an ancestor (a local write or a re-parent marks the subtree). A clean object has clean
+  // ancestors, so a subtree whose top is already marked needs no walk.
+  enum : uint8_t { kMatrixDirty = 1, kRotationDirty = 2, kScaleDirty = 4, kInverseDirty = 8, kAllDirty = 15 };
+  void MarkTransformDirty() {
+    if (transformDirty_ != kAllDirty) MarkSubtreeDirty();
+  }
+  void MarkSubtreeDirty();
+  const glm::mat4& WorldMatrix() const;
+  const glm::quat& WorldRotation() const;
+  const glm::mat4& InverseWorldMatrix() const;
 
   World* world_;
   Scene* scene_ = nullptr;
@@ -263,6 +280,11 @@ class Object final : public Identity {
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
+  mutable uint8_t transformDirty_ = kAllDirty;
+  mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable glm::vec3 lossyScale_{1.0f};
+  mutable glm::mat4 worldMatrix_{1.0f};
+  mutable glm::mat4 inverseWorldMatrix_{1.0f};
 };
 
 template <class T>

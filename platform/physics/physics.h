@@ -448,6 +448,15 @@ class PhysicsWorld {
   void SetGravity(glm::vec3 metresPerSec2);
   /// Fixed steps simulated so far.
   uint64_t stepCount() const;
+  /// Where the fixed steps' time went, summed over every step so far (seconds, steady clock).
+  struct StepCost {
+    double sync = 0;       ///< pending members placed, script writes handed to the simulation
+    double vehicles = 0;   ///< the vehicle layer before and after the step
+    double simulate = 0;   ///< the simulation's own step
+    double writeBack = 0;  ///< dynamic bodies' poses written to their objects
+    double contacts = 0;   ///< contacts gathered and sent (the scripts' handlers included)
+  };
+  const StepCost& stepCost() const;
 
   detail::WorldImpl& impl() { return *impl_; }
 

@@ -182,13 +182,14 @@ void Object::SetParent(Object* parent, bool worldPositionStays) {
     o->scene_ = newScene;
     stack.insert(stack.end(), o->children_.begin(), o->children_.end());
   }
+  MarkTransformDirty();
   if (worldPositionStays) {
     SetPosition(worldPos);
     SetRotation(worldRot);
     const glm::vec3 parentScale = parent ? parent->lossyScale() : glm::vec3(1.0f);
-    localScale_ = glm::vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
+    SetLocalScale(glm::vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
                             parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y,
-                            parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z);
+                            parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z));
   }
   world_->dispatchDirty_ = true;
   if (world_->batchDepth_ == 0 || activeInHierarchy_)
@@ -197,26 +198,61 @@ void Object::SetParent(Object* parent, bool worldPositionStays) {
 
 // ---- Object: transform ------------------------------------------------------------------
 
-void Object::SetLocalRotation(glm::quat q) { localRotation_ = glm::normalize(q); }
-glm::vec3 Object::localEulerAngles() const { return math::EulerAngles(localRotation_); }
-void Object::SetLocalEulerAngles(glm::vec3 degrees) { localRotation_ = math::Euler(degrees); }
-
-glm::mat4 Object::localToWorldMatrix() const {
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                    glm::scale(glm::mat4(1.0f), localScale_);
-  return parent_ ? parent_->localToWorldMatrix() * local : local;
+void Object::MarkSubtreeDirty() {
+  transformDirty_ = kAllDirty;
+  for (Object* c : children_) c->MarkTransformDirty();
 }
-glm::mat4 Object::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+const glm::mat4& Object::WorldMatrix() const {
+  if (transformDirty_ & kMatrixDirty) {
+    const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                            glm::scale(glm::mat4(1.0f), localScale_);
+    worldMatrix_ = parent_ ? parent_->WorldMatrix() * local : local;
+    transformDirty_ &= ~kMatrixDirty;
+  }
+  return worldMatrix_;
+}
+
+const glm::mat4& Object::InverseWorldMatrix() const {
+  if (transformDirty_ & kInverseDirty) {
+    inverseWorldMatrix_ = glm::inverse(WorldMatrix());
+    transformDirty_ &= ~kInverseDirty;
+  }
+  return inverseWorldMatrix_;
+}
+
+const glm::quat& Object::WorldRotation() const {
+  if (transformDirty_ & kRotationDirty) {
+    worldRotation_ = parent_ ? parent_->WorldRotation() * localRotation_ : localRotation_;
+    transformDirty_ &= ~kRotationDirty;
+  }
+  return worldRotation_;
+}
+
+void Object::SetLocalRotation(glm::quat q) {
+  localRotation_ = glm::normalize(q);
+  MarkTransformDirty();
+}
+glm::vec3 Object::localEulerAngles() const { return math::EulerAngles(localRotation_); }
+void Object::SetLocalEulerAngles(glm::vec3 degrees) {
+  localRotation_ = math::Euler(degrees);
+  MarkTransformDirty();
+}
+
+glm::mat4 Object::localToWorldMatrix() const { return WorldMatrix(); }
+glm::mat4 Object::worldToLocalMatrix() const { return InverseWorldMatrix(); }
 
 glm::vec3 Object::position() const {
   return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
 }
 void Object::SetPosition(glm::vec3 world) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  MarkTransformDirty();
 }
-glm::quat Object::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+glm::quat Object::rotation() const { return WorldRotation(); }
 void Object::SetRotation(glm::quat world) {
-  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->WorldRotation()) * world : world);
+  MarkTransformDirty();
 }
 glm::vec3 Object::eulerAngles() const { return math::EulerAngles(rotation()); }
 void Object::SetEulerAngles(glm::vec3 degrees) { SetRotation(math::Euler(degrees)); }
@@ -228,23 +264,24 @@ void Object::SetPositionAndRotation(glm::vec3 p, glm::quat q) {
 glm::vec3 Object::lossyScale() const {
   // Exact where no rotation intervenes; otherwise the length of each world axis.
   if (!parent_) return localScale_;
-  const glm::mat4 m = localToWorldMatrix();
-  glm::vec3 s(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2])));
-  const glm::vec3 parentScale = parent_->lossyScale();
-  const glm::vec3 product = parentScale * localScale_;
-  for (int i = 0; i < 3; ++i)
-    if (product[i] < 0) s[i] = -s[i];
-  return s;
+  if (transformDirty_ & kScaleDirty) {
+    const glm::mat4& m = WorldMatrix();
+    glm::vec3 s(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2])));
+    const glm::vec3 product = parent_->lossyScale() * localScale_;
+    for (int i = 0; i < 3; ++i)
+      if (product[i] < 0) s[i] = -s[i];
+    lossyScale_ = s;
+    transformDirty_ &= ~kScaleDirty;
+  }
+  return lossyScale_;
 }
 
 glm::vec3 Object::forward() const { return rotation() * glm::vec3(0, 0, 1); }
 glm::vec3 Object::right() const { return rotation() * glm::vec3(1, 0, 0); }
 glm::vec3 Object::up() const { return rotation() * glm::vec3(0, 1, 0); }
-glm::vec3 Object::TransformPoint(glm::vec3 p) const {
-  return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1.0f));
-}
+glm::vec3 Object::TransformPoint(glm::vec3 p) const { return glm::vec3(WorldMatrix() * glm::vec4(p, 1.0f)); }
 glm::vec3 Object::InverseTransformPoint(glm::vec3 p) const {
-  return glm::vec3(worldToLocalMatrix() * glm::vec4(p, 1.0f));
+  return glm::vec3(InverseWorldMatrix() * glm::vec4(p, 1.0f));
 }
 glm::vec3 Object::TransformDirection(glm::vec3 d) const { return rotation() * d; }
 glm::vec3 Object::InverseTransformDirection(glm::vec3 d) const { return glm::inverse(rotation()) * d; }
@@ -254,17 +291,21 @@ void Object::Translate(glm::vec3 motion, bool selfSpace) {
 }
 void Object::Rotate(glm::vec3 eulerDegrees, bool selfSpace) {
   const glm::quat e = math::Euler(eulerDegrees);
-  if (selfSpace)
+  if (selfSpace) {
     localRotation_ = glm::normalize(localRotation_ * e);
-  else
+    MarkTransformDirty();
+  } else {
     SetRotation(e * rotation());
+  }
 }
 void Object::Rotate(glm::vec3 axis, float degrees, bool selfSpace) {
   const glm::quat e = math::AngleAxis(degrees, axis);
-  if (selfSpace)
+  if (selfSpace) {
     localRotation_ = glm::normalize(localRotation_ * e);
-  else
+    MarkTransformDirty();
+  } else {
     SetRotation(e * rotation());
+  }
 }
 void Object::LookAt(glm::vec3 target, glm::vec3 worldUp) {
   SetRotation(math::LookRotation(target - position(), worldUp));

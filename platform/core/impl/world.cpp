@@ -118,6 +118,7 @@ void World::DetachFromParentOrScene(Object& o) {
                                : o.scene_    ? &o.scene_->roots
                                              : nullptr;
   if (list) std::erase(*list, &o);
+  if (o.parent_) o.MarkTransformDirty();
   o.parent_ = nullptr;
   o.survivor_ = false;
 }
@@ -427,6 +428,7 @@ Object* World::Instantiate(const Object& original, Object* parent) {
     to.localPosition_ = from.localPosition_;
     to.localRotation_ = from.localRotation_;
     to.localScale_ = from.localScale_;
+    to.MarkTransformDirty();
     map.map[const_cast<Object*>(&from)] = &to;
     for (auto& c : from.components_) {
       if (c->destroyRequested_) continue;
@@ -447,6 +449,7 @@ Object* World::Instantiate(const Object& original, Object* parent) {
   if (!parent) {
     root->localPosition_ = original.position();
     root->localRotation_ = original.rotation();
+    root->MarkTransformDirty();
   }
   EndBatch();
   return root;

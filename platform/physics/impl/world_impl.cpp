@@ -4,6 +4,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -670,17 +671,33 @@ void WorldImpl::SetKind(BodyImpl& b, Kind kind) {
 // ---- the step -----------------------------------------------------------------------------------
 
 void WorldImpl::FixedStep() {
+  // A handful of clock reads per step (tens of nanoseconds against a step of a millisecond)
+  // tell the benchmarks how the wrapper compares with the simulation.
+  using Clock = std::chrono::steady_clock;
+  auto mark = Clock::now();
+  auto add = [&mark](double& into) {
+    const auto now = Clock::now();
+    into += std::chrono::duration<double>(now - mark).count();
+    mark = now;
+  };
   for (StepListener* l : listeners_) l->PreSync();
+  add(cost_.vehicles);
   Flush();
   SyncBodies();
   SyncColliders();
+  add(cost_.sync);
   for (StepListener* l : listeners_) l->PreStep(kDt);
+  add(cost_.vehicles);
   dynamics_->stepSimulation(kDt, 0, kDt);
   ++steps_;
+  add(cost_.simulate);
   WriteBack();
+  add(cost_.writeBack);
   for (StepListener* l : listeners_) l->PostStep();
+  add(cost_.vehicles);
   CollectContacts();
   DispatchContacts();
+  add(cost_.contacts);
 }
 
 void WorldImpl::SyncBodies() {

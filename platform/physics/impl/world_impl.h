@@ -186,6 +186,7 @@ class WorldImpl {
   void FixedStep();
   void AdvanceParticles(float dt);
   uint64_t stepCount() const { return steps_; }
+  const PhysicsWorld::StepCost& stepCost() const { return cost_; }
   void AddListener(StepListener* l) { listeners_.push_back(l); }
   void RemoveListener(StepListener* l);
 
@@ -275,6 +276,7 @@ class WorldImpl {
   PairFilter filter_;
   glm::vec3 gravity_{0.0f, -9.81f, 0.0f};
   uint64_t steps_ = 0;
+  PhysicsWorld::StepCost cost_;
   uint64_t nextSerial_ = 1;
   World::HookId stepHook_ = 0, particleHook_ = 0;
 

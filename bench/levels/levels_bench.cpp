@@ -1,0 +1,157 @@
+// Levels played headless from their playthroughs, the way `beachworks play --headless` plays
+// them: the shipped content, "GamePlay" with every level root, one core, frames of exactly
+// 1/60 s as fast as the machine allows.
+//
+// BM_Level2Playthrough (three scoops, the hand-off, the loader's drive). Goal: at least 100 game
+// seconds per wall second. Counters: game_s (game time of one run), game_per_wall (game seconds
+// per wall second), frames_per_s, peak_rss_MB (the process's peak resident memory so far,
+// getrusage ru_maxrss).
+//
+// BM_Level4Physics (the crane, the loader and the excavator, ten levels deep at the scoop): the
+// fixed steps' time split between the physics wrapper and the simulation's own step, in
+// microseconds per step: sync_us, vehicles_us, simulate_us (Bullet's stepSimulation),
+// write_back_us, contacts_us (the scripts' contact handlers included), and wrapper_per_bullet =
+// (sync + write-back + contacts) / simulate. Goal: wrapper within 1.3x of the simulation.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "flow/Preferences.h"
+#include "platform/core/random.h"
+#include "platform/core/world.h"
+#include "platform/input/headless.h"
+#include "platform/input/input.h"
+#include "platform/input/playthrough.h"
+#include "platform/log/log.h"
+#include "platform/os/outcome.h"
+#include "platform/physics/physics.h"
+#include "platform/prefs/prefs.h"
+#include "platform/scenes/scenes.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+fs::path Content() { return fs::path(__FILE__).parent_path().parent_path().parent_path() / "content"; }
+
+double PeakRssMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// A fresh progress store in a folder of its own.
+struct DataDir {
+  fs::path dir = fs::temp_directory_path() / ("bw-levels-bench-" + std::to_string(::getpid()));
+  DataDir() {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    bw::prefs::SetDataDirOverride(dir);
+  }
+  ~DataDir() {
+    bw::game::Preferences::ResetInstanceForTests();
+    bw::prefs::SetDataDirOverride({});
+    fs::remove_all(dir);
+  }
+};
+
+// One whole run of the input file's level; returns the runner's result, with the outcome
+// "complete" on success, and adds the fixed steps' costs to `cost`.
+bw::input::RunResult PlayOnce(const bw::input::InputFile& file,
+                              bw::physics::PhysicsWorld::StepCost* cost = nullptr,
+                              uint64_t* steps = nullptr) {
+  bw::game::Preferences::ResetInstanceForTests();
+  auto& progress = bw::game::Preferences::Instance();
+  progress._level = file.level.value_or(1);
+  progress.Save();
+  bw::random::Seed(file.seed.value_or(bw::random::kDefaultSeed));
+  bw::os::ClearOutcome();
+  auto world = std::make_unique<bw::World>();
+  world->Service<bw::input::InputService>();
+  const bw::input::UiBridge ui = bw::input::ConnectUi(*world, {1280, 720});
+  auto& scenes = world->Service<bw::scenes::SceneService>();
+  bw::input::RunResult result;
+  if (!scenes.LoadContent(Content())) return result;
+  scenes.LoadScene("GamePlay");
+  auto player = std::make_unique<bw::input::InputPlayer>(*world, file, ui);
+  // The player reads the log (its waits); nothing is printed.
+  bw::log::SetSink([&player](std::string_view line) { player->OnLogLine(line); });
+  bw::input::RunLimits limits;
+  limits.seconds = file.seconds.value_or(300);
+  result = bw::input::RunUntilOutcome(*world, limits);
+  if (cost) {
+    auto& physics = bw::physics::PhysicsWorld::Of(*world);
+    const auto& c = physics.stepCost();
+    cost->sync += c.sync;
+    cost->vehicles += c.vehicles;
+    cost->simulate += c.simulate;
+    cost->writeBack += c.writeBack;
+    cost->contacts += c.contacts;
+    *steps += physics.stepCount();
+  }
+  bw::log::SetSink([](std::string_view) {});
+  player.reset();
+  world.reset();
+  bw::log::ResetSink();
+  return result;
+}
+
+void BM_Level2Playthrough(benchmark::State& state) {
+  const DataDir data;
+  const auto load = bw::input::LoadInputFile(Content() / "playthroughs/level2.json");
+  if (!load.file) {
+    state.SkipWithError(load.errors.front().Text().c_str());
+    return;
+  }
+  double game = 0, wall = 0;
+  uint64_t frames = 0;
+  for (auto _ : state) {
+    const bw::input::RunResult r = PlayOnce(*load.file);
+    if (r.outcome != "complete") {
+      state.SkipWithError(("the playthrough ended \"" + r.outcome + "\"").c_str());
+      return;
+    }
+    game += r.gameTime;
+    wall += r.wallTime;
+    frames += r.frames;
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["game_s"] = game / runs;
+  state.counters["game_per_wall"] = wall > 0 ? game / wall : 0;
+  state.counters["frames_per_s"] = wall > 0 ? static_cast<double>(frames) / wall : 0;
+  state.counters["peak_rss_MB"] = PeakRssMegabytes();
+}
+BENCHMARK(BM_Level2Playthrough)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+
+void BM_Level4Physics(benchmark::State& state) {
+  const DataDir data;
+  const auto load = bw::input::LoadInputFile(Content() / "playthroughs/level4-crane.json");
+  if (!load.file) {
+    state.SkipWithError(load.errors.front().Text().c_str());
+    return;
+  }
+  bw::physics::PhysicsWorld::StepCost cost;
+  uint64_t steps = 0;
+  for (auto _ : state) {
+    const bw::input::RunResult r = PlayOnce(*load.file, &cost, &steps);
+    if (r.outcome != "complete") {
+      state.SkipWithError(("the playthrough ended \"" + r.outcome + "\"").c_str());
+      return;
+    }
+  }
+  const double perStep = steps ? 1e6 / static_cast<double>(steps) : 0;
+  state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
+  state.counters["sync_us"] = cost.sync * perStep;
+  state.counters["vehicles_us"] = cost.vehicles * perStep;
+  state.counters["simulate_us"] = cost.simulate * perStep;
+  state.counters["write_back_us"] = cost.writeBack * perStep;
+  state.counters["contacts_us"] = cost.contacts * perStep;
+  state.counters["wrapper_per_bullet"] =
+      cost.simulate > 0 ? (cost.sync + cost.writeBack + cost.contacts) / cost.simulate : 0;
+}
+BENCHMARK(BM_Level4Physics)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
