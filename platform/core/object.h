@@ -176,6 +176,13 @@ class Object final : public Identity {
   glm::vec3 lossyScale() const;
   void SetPositionAndRotation(glm::vec3 p, glm::quat q);
 
+  /// Changes whenever the world transform may have changed (this object's or an ancestor's
+  /// write, a re-parent): equal numbers from two reads mean the same world pose and scale.
+  uint32_t transformVersion() const {
+    WorldMatrix();
+    WorldRotation();
+    return transformVersion_;
+  }
   glm::mat4 localToWorldMatrix() const;
   glm::mat4 worldToLocalMatrix() const;
   glm::vec3 forward() const;
@@ -281,6 +288,7 @@ class Object final : public Identity {
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
   mutable uint8_t transformDirty_ = kAllDirty;
+  mutable uint32_t transformVersion_ = 0;  // bumped at every recomputation
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   mutable glm::vec3 lossyScale_{1.0f};
   mutable glm::mat4 worldMatrix_{1.0f};

@@ -54,6 +54,7 @@ struct ShapeSpec {
   float radius = 0.5f;          ///< Sphere, Capsule, Cone
   float height = 2.0f;          ///< Capsule (caps included), Cone
   int axis = 1;                 ///< Capsule: 0 X, 1 Y, 2 Z
+  bool operator==(const ShapeSpec&) const = default;
 };
 }  // namespace detail
 

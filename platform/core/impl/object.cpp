@@ -209,6 +209,7 @@ const glm::mat4& Object::WorldMatrix() const {
                             glm::scale(glm::mat4(1.0f), localScale_);
     worldMatrix_ = parent_ ? parent_->WorldMatrix() * local : local;
     transformDirty_ &= ~kMatrixDirty;
+    ++transformVersion_;
   }
   return worldMatrix_;
 }
@@ -225,6 +226,7 @@ const glm::quat& Object::WorldRotation() const {
   if (transformDirty_ & kRotationDirty) {
     worldRotation_ = parent_ ? parent_->WorldRotation() * localRotation_ : localRotation_;
     transformDirty_ &= ~kRotationDirty;
+    ++transformVersion_;
   }
   return worldRotation_;
 }

@@ -464,6 +464,7 @@ void WorldImpl::Place(ColliderImpl& c) {
   c.trigger = c.owner->isTrigger && !c.isCharacter;
   c.layer = c.owner->layer;
   c.dims = Scaled(*c.owner);
+  c.seen.valid = false;
   c.shape = BuildShape(c.dims);
   c.shape->setUserPointer(&c);
   RebuildChain(c);
@@ -771,6 +772,12 @@ void WorldImpl::SyncColliders() {
     if (c.state != State::In) continue;
     const Collider& col = *c.owner;
     const bool trig = col.isTrigger && !c.isCharacter;
+    // Nothing it is built from changed (a re-parent changes the version too): nothing to do.
+    const Object& o = col.GetObject();
+    ColliderImpl::Seen now{true, o.transformVersion(),
+                           c.role == Role::BodyChild ? c.body->GetObject().transformVersion() : 0u,
+                           col.Shape(), col.center};
+    if (trig == c.trigger && col.layer == c.layer && now == c.seen) continue;
     if (trig != c.trigger || !ChainSame(c)) {
       if (trig != c.trigger || (!c.isCharacter && ResolveBody(c) != c.body)) {
         Unplace(c);
@@ -783,6 +790,7 @@ void WorldImpl::SyncColliders() {
       c.layer = col.layer;
       CleanPairs(BulletObject(c));
     }
+    c.seen = now;
     const ScaledShape dims = Scaled(col);
     if (!(dims == c.dims)) {
       std::unique_ptr<btCollisionShape> old = std::move(c.shape);

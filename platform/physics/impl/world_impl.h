@@ -76,6 +76,14 @@ struct ColliderImpl {
   int layer = 0;
   bool trigger = false;
   std::vector<const Object*> chain;  // its object and every ancestor, as last resolved
+  // The inputs of the last full sync: while none changed, a step skips the collider.
+  struct Seen {
+    bool valid = false;
+    uint32_t version = 0, bodyVersion = 0;  // transformVersion of its object and its body's
+    ShapeSpec spec;
+    glm::vec3 center{0.0f};
+    bool operator==(const Seen&) const = default;
+  } seen;
 
   Kind kind() const;
   bool Live() const { return state == State::In; }

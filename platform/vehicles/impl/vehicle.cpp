@@ -80,6 +80,13 @@ struct VehicleImpl {
   bool overridden = false;
   float throttle = 0, steer = 0, brake = 0;
   bool warnedNoWheels = false;
+  Ref<Rigidbody> body;  // the first Rigidbody of its object, looked up again once it is gone
+
+  Rigidbody* Body() {
+    Rigidbody* rb = body.Get();
+    if (!rb) body = rb = owner->GetComponent<Rigidbody>();
+    return rb;
+  }
 
   void Release() {
     if (bt && world) world->bullet().removeAction(bt.get());
@@ -121,7 +128,7 @@ class VehicleSystem : public physics::detail::StepListener {
 
   void PreSync() override {
     for (Vehicle* v : vehicles_) {
-      Rigidbody* rb = v->GetComponent<Rigidbody>();
+      Rigidbody* rb = v->impl_->Body();
       if (!rb) continue;
       rb->mass = v->mass;
       rb->centerOfMass = v->centerOfMass;
@@ -134,7 +141,7 @@ class VehicleSystem : public physics::detail::StepListener {
   void PreStep(float dt) override {
     for (Vehicle* v : vehicles_) {
       detail::VehicleImpl& impl = *v->impl_;
-      Rigidbody* rb = v->GetComponent<Rigidbody>();
+      Rigidbody* rb = impl.Body();
       BodyImpl* body = rb ? &WorldImpl::Impl(*rb) : nullptr;
       if (!body || !body->body || body->kind != physics::detail::Kind::Dynamic) {
         impl.Release();
