@@ -31,18 +31,8 @@
 namespace bw::app {
 namespace {
 
-// The player's configuration folder ($XDG_CONFIG_HOME/beachworks, else ~/.config/beachworks):
-// pad mappings of their own in SDL's format.
-std::string PadMappingFile() {
-  std::filesystem::path dir;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && std::filesystem::path(xdg).is_absolute())
-    dir = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home)
-    dir = std::filesystem::path(home) / ".config";
-  else
-    return "";
-  return (dir / "beachworks" / "gamecontrollerdb.txt").string();
-}
+// Pad mappings of the player's own, in SDL's format, beside the settings.
+std::string PadMappingFile() { return (settings::ConfigDir() / "gamecontrollerdb.txt").string(); }
 
 void PrintLine(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);

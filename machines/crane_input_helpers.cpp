@@ -84,17 +84,17 @@ class OverTask final : public HelperTask {
     }
     const CraneOverCommand c =
         CraneOver(crane->position(), trolley->position(), target->position(), goal_.tolerance);
-    SetAxis(goal_.slewAxis, static_cast<float>(c.slew));
-    SetAxis(goal_.trolleyAxis, static_cast<float>(c.trolley));
+    f.setAxis(goal_.slewAxis, static_cast<float>(c.slew));
+    f.setAxis(goal_.trolleyAxis, static_cast<float>(c.trolley));
     if (!c.over) return false;
     const glm::vec3 off = trolley->position() - target->position();
     f.say("craneOver: over " + goal_.target + " at " + Fixed(f.now) + " s (" +
           Fixed(std::hypot(off.x, off.z)) + " m off)");
     return true;
   }
-  void Stop(const HelperFrame&) override {
-    SetAxis(goal_.slewAxis, 0.0f);
-    SetAxis(goal_.trolleyAxis, 0.0f);
+  void Stop(const HelperFrame& f) override {
+    f.setAxis(goal_.slewAxis, 0.0f);
+    f.setAxis(goal_.trolleyAxis, 0.0f);
   }
 
  private:

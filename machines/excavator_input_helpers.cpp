@@ -142,7 +142,10 @@ struct Excavator {
   }
 };
 
-void SetCommand(int joint, int command) { SetAxis(kJointAxis[joint], static_cast<float>(command)); }
+// Through the frame: the axis itself, or the event's pad.
+void SetCommand(const HelperFrame& f, int joint, int command) {
+  f.setAxis(kJointAxis[joint], static_cast<float>(command));
+}
 
 // ---- reading the events ----------------------------------------------------------------------
 
@@ -174,16 +177,16 @@ class PoseTask final : public HelperTask {
     for (int j = 0; j < kJoints; ++j) {
       if (!goal_.angle[j]) continue;
       const int command = ExcavatorJointCommand(parts_.Angle(j), *goal_.angle[j], kJointStep[j]);
-      SetCommand(j, command);
+      SetCommand(f, j, command);
       there = there && command == 0;
     }
     if (!there) return false;
     f.say("excavatorPose: at the pose at " + Fixed(f.now) + " s");
     return true;
   }
-  void Stop(const HelperFrame&) override {
+  void Stop(const HelperFrame& f) override {
     for (int j = 0; j < kJoints; ++j)
-      if (goal_.angle[j]) SetCommand(j, 0);
+      if (goal_.angle[j]) SetCommand(f, j, 0);
   }
 
  private:
@@ -264,7 +267,7 @@ class WorkTask final : public HelperTask {
       return true;
     }
     while (stage_ < stages_.size()) {
-      if (!StageDone()) return false;
+      if (!StageDone(f)) return false;
       ++stage_;
       BeginStage();
     }
@@ -273,8 +276,8 @@ class WorkTask final : public HelperTask {
           Fixed(parts_.Angle(kBucket)) + " deg)");
     return true;
   }
-  void Stop(const HelperFrame&) override {
-    for (int j = 0; j < kJoints; ++j) SetCommand(j, 0);
+  void Stop(const HelperFrame& f) override {
+    for (int j = 0; j < kJoints; ++j) SetCommand(f, j, 0);
   }
 
  private:
@@ -309,7 +312,7 @@ class WorkTask final : public HelperTask {
   }
 
   // Writes this frame's commands; true when the stage's motions are all at rest.
-  bool StageDone() {
+  bool StageDone(const HelperFrame& f) {
     const Stage& s = stages_[stage_];
     ExcavatorReachCommand reach;
     reach.there = true;
@@ -322,10 +325,10 @@ class WorkTask final : public HelperTask {
     const int bucket =
         s.bucket ? ExcavatorJointCommand(parts_.Angle(kBucket), *s.bucket, ExcavatorControl::kBucketStepDeg)
                  : 0;
-    SetCommand(kSwing, reach.swing);
-    SetCommand(kBoom, reach.boom);
-    SetCommand(kArm, reach.arm);
-    SetCommand(kBucket, bucket);
+    SetCommand(f, kSwing, reach.swing);
+    SetCommand(f, kBoom, reach.boom);
+    SetCommand(f, kArm, reach.arm);
+    SetCommand(f, kBucket, bucket);
     return reach.there && bucket == 0;
   }
 

@@ -10,9 +10,11 @@
 // The player writes only what a player could: virtual axes, keys, pointer presses and moves,
 // UI clicks. Its closed-loop helpers (driveTo) read positions and steer like a steady player;
 // they never move objects or call scripts. Format: docs/input-files.md.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +95,19 @@ struct WaitUntilEvent {
   /// Giving up (its timeout) fails the run: the player reports Failed() and the run ends.
   bool required = false;
 };
+/// A game pad: connect, disconnect, a button (down true / false; without, a tap), a stick (x, y)
+/// or a trigger (value), each with an optional `forSec` after which the stick or trigger goes
+/// back to rest.
+struct PadInputEvent {
+  enum class Kind : uint8_t { Connect, Disconnect, Button, Stick, Trigger };
+  Kind kind = Kind::Connect;
+  int pad = 0;
+  PadButton button = PadButton::None;
+  std::optional<bool> down;
+  bool right = false;     ///< the right stick or trigger (else the left)
+  glm::vec2 value{0.0f};  ///< a stick's x, y; a trigger's value in x
+  std::optional<double> forSec;
+};
 /// An event of a kind added by another module (RegisterHelperKind below): it runs a helper
 /// made for it when it fires.
 class HelperTask;
@@ -106,8 +121,11 @@ struct InputEvent {
   std::string where;                 ///< JSON pointer of the event in its file ("/events/4"), for messages
   bool hold = false;                 ///< the timeline waits until this event has finished
   std::optional<double> timeoutSec;  ///< driveTo and waitUntil give up after this game time
+  /// driveTo and the helpers: the pad whose sticks and triggers carry their commands (through
+  /// the action table's default bindings and the dead zone) instead of writing the axes.
+  std::optional<int> pad;
   std::variant<AxisEvent, KeyEvent, ClickEvent, PressEvent, ReleaseEvent, DragEvent, DriveToEvent,
-               WaitUntilEvent, HelperEvent>
+               WaitUntilEvent, HelperEvent, PadInputEvent>
       what;
 };
 
@@ -188,6 +206,8 @@ struct HelperFrame {
   double started;  ///< game time of the frame the helper started in, s
   /// Writes one log line "input: <file> <event pointer>: <text>".
   std::function<void(const std::string&)> say;
+  /// Writes an axis as the player would: the axis itself, or the event's pad's stick or trigger.
+  std::function<void(std::string_view axis, float value)> setAxis;
 };
 /// A closed-loop helper: from the frame its event fires, called at the start of every frame
 /// (before the input latch) until it reports done. Like the autopilot, it writes only the
@@ -235,8 +255,9 @@ class InputPlayer {
 
  private:
   struct ActiveAxis {
-    std::string axis;
+    std::string axis;  ///< or a pad's stick or trigger ("pad 0 left stick")
     double releaseAt;
+    std::function<void()> reset;
   };
   struct ActiveDrag {
     size_t event;
@@ -268,6 +289,10 @@ class InputPlayer {
   void Release(size_t index);  // a held event has finished: the timeline goes on
   std::optional<glm::vec2> Resolve(const ScreenTarget& target, const InputEvent& e, const char* what);
   void Say(const InputEvent& e, const std::string& text) const;
+  /// An axis written by a helper or the autopilot of event `e`: the axis, or `e`'s pad.
+  void WriteAxis(const InputEvent& e, std::string_view axis, float value);
+  HelperFrame FrameFor(const InputEvent& e, double now, double started);
+  void FirePad(const PadInputEvent& p, double now);
 
   World& world_;
   InputFile file_;
@@ -285,6 +310,7 @@ class InputPlayer {
   std::optional<ActiveDrive> drive_;
   std::vector<ActiveHelper> helpers_;
   std::vector<glm::vec2> pointers_;  // last position of each pointer, by number
+  std::map<int, std::array<float, static_cast<size_t>(PadAxis::Count)>> padGoals_;  // after the dead zone
 };
 
 }  // namespace bw::input

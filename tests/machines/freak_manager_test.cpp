@@ -96,7 +96,36 @@ TEST_F(MachineActions, TheDefaultPadLayoutKeepsMotionsWorkedTogetherOnDifferentS
     }
     for (const auto& [stick, axes] : onStick)
       EXPECT_LE(axes.size(), l.axesPerStick) << l.group << " stick " << stick;
-    EXPECT_EQ(onStick.size(), 2u) << l.group;
+    if (l.group != std::string_view("drive"))
+      EXPECT_EQ(onStick.size(), 2u) << l.group;  // driving throttles on the triggers
+  }
+}
+
+// The excavator is driven and dug at once (level 2 shows both sets of pads): while its joints'
+// pads are on screen the left stick swings it and no longer steers, which the shoulder buttons
+// then do; without them the left stick steers.
+TEST_F(MachineActions, WhileTheExcavatorsPadsShowItsJointsTakeTheStickFromSteering) {
+  world.Service<input::InputService>();
+  input::ConnectPad(0);
+  struct Case {
+    bool excavatorShown;
+    float swing, steer;
+  };
+  for (const Case& c : {Case{true, 1, 0}, Case{false, 1, 1}}) {
+    input::SetPadAxis(0, input::PadAxis::LeftX, 1.0f);
+    for (int i = 0; i < 2; ++i) {
+      if (c.excavatorShown) input::NoteAxisOnScreen(FreakManager::kSwingAxis);
+      Frames(1);
+    }
+    EXPECT_EQ(input::GetAxis(FreakManager::kSwingAxis), c.swing) << c.excavatorShown;
+    EXPECT_EQ(input::GetAxis("Horizontal"), c.steer) << c.excavatorShown;
+    input::SetPadButton(0, input::PadButton::RightShoulder, true);
+    if (c.excavatorShown) input::NoteAxisOnScreen(FreakManager::kSwingAxis);
+    Frames(1);
+    EXPECT_EQ(input::GetAxis("Horizontal"), 1.0f) << "the shoulder button steers";
+    input::SetPadButton(0, input::PadButton::RightShoulder, false);
+    input::SetPadAxis(0, input::PadAxis::LeftX, 0.0f);
+    Frames(3);  // the excavator's pads hidden again
   }
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 using B = Binding;
 
-// The engine's own rows: driving (steer on the left stick, throttle on the right stick and the
+// The engine's own rows: driving (steer on the left stick or the shoulder buttons, throttle on the
 // triggers, so the two never share a stick) and the UI. The game adds its machines' rows.
 std::vector<Action> EngineActions() {
   const auto key = [](Key k) { return B::OfKey(k); };
@@ -28,7 +28,7 @@ std::vector<Action> EngineActions() {
        1,
        "",
        "",
-       {key(Key::W), key(Key::UpArrow), stick(PadAxis::RightTrigger, true), stick(PadAxis::RightY, true)}},
+       {key(Key::W), key(Key::UpArrow), stick(PadAxis::RightTrigger, true)}},
       {"drive.back",
        "drive",
        "brake / reverse",
@@ -36,7 +36,7 @@ std::vector<Action> EngineActions() {
        -1,
        "",
        "",
-       {key(Key::S), key(Key::DownArrow), stick(PadAxis::LeftTrigger, true), stick(PadAxis::RightY, false)}},
+       {key(Key::S), key(Key::DownArrow), stick(PadAxis::LeftTrigger, true)}},
       {"drive.right",
        "drive",
        "steer right",
@@ -44,7 +44,7 @@ std::vector<Action> EngineActions() {
        1,
        "",
        "",
-       {key(Key::D), key(Key::RightArrow), stick(PadAxis::LeftX, true)}},
+       {key(Key::D), key(Key::RightArrow), stick(PadAxis::LeftX, true), pad(PadButton::RightShoulder)}},
       {"drive.left",
        "drive",
        "steer left",
@@ -52,7 +52,7 @@ std::vector<Action> EngineActions() {
        -1,
        "",
        "",
-       {key(Key::A), key(Key::LeftArrow), stick(PadAxis::LeftX, false)}},
+       {key(Key::A), key(Key::LeftArrow), stick(PadAxis::LeftX, false), pad(PadButton::LeftShoulder)}},
       {"drive.handbrake", "drive", "handbrake", "", 0, "Handbrake", "", {key(Key::Space), pad(PadButton::X)}},
       {"ui.press",
        kUiGroup,
@@ -388,6 +388,26 @@ void EndCapture() {
 CaptureState Capture() { return R().capture; }
 std::optional<Binding> CapturedBinding() { return R().captured; }
 
+namespace {
+// A binding that rows of two machine groups share serves only the row added later while that
+// row's axis has a control on screen: the excavator's joints take the stick from the driving rows
+// while its pads are shown (it drives on the triggers and the shoulder buttons meanwhile).
+bool YieldsTo(const std::vector<Row>& table, size_t row, Binding b) {
+  const Row& self = table[row];
+  if (self.action.group == kUiGroup) return false;
+  for (size_t j = row + 1; j < table.size(); ++j) {
+    const Row& other = table[j];
+    if (other.action.group == self.action.group || other.action.group == kUiGroup ||
+        other.action.axis.empty())
+      continue;
+    if (std::find(other.bindings.begin(), other.bindings.end(), b) != other.bindings.end() &&
+        AxisOnScreen(other.action.axis))
+      return true;
+  }
+  return false;
+}
+}  // namespace
+
 namespace detail {
 
 void RunCapture() {
@@ -420,7 +440,9 @@ void ApplyActions() {
   // screen is not a machine.
   std::map<std::string_view, std::pair<float, float>> push;
   const bool capturing = r.capture != CaptureState::Off;
-  for (const Row& row : Table()) {
+  const std::vector<Row>& table = Table();
+  for (size_t i = 0; i < table.size(); ++i) {
+    const Row& row = table[i];
     if (row.action.axis.empty()) continue;
     if (capturing) {
       push[row.action.axis];
@@ -428,7 +450,10 @@ void ApplyActions() {
     }
     auto& [plus, minus] = push[row.action.axis];
     float& side = row.action.sign > 0 ? plus : minus;
-    for (Binding b : row.bindings) side = std::max(side, Strength(b));
+    for (Binding b : row.bindings) {
+      const float strength = Strength(b);
+      if (strength > 0 && !YieldsTo(table, i, b)) side = std::max(side, strength);
+    }
   }
   for (const auto& [axis, p] : push) {
     const auto [plus, minus] = p;

@@ -124,7 +124,9 @@ class Reader {
   std::string file_;
 };
 
-const char* const kKinds[] = {"axis", "key", "click", "press", "release", "drag", "driveTo", "waitUntil"};
+const char* const kKinds[] = {"axis",      "key",     "click",      "press",  "release", "drag",   "driveTo",
+                              "waitUntil", "connect", "disconnect", "button", "stick",   "trigger"};
+constexpr long long kMaxPad = 7;
 
 // Event kinds added by other modules (RegisterHelperKind), in the order they were added.
 std::vector<HelperKind>& AddedKinds() {
@@ -171,8 +173,19 @@ std::optional<InputEvent> ReadEvent(Reader& r, const Json& j, const std::string&
       if (auto p = r.Integer(j["pointer"], member("pointer"), 0, 9)) out = static_cast<int>(*p);
   };
   std::set<std::string> allowed{"at", "comment", kind};
+  auto padNumber = [&](const Json& v, const std::string& at) -> int {
+    auto n = r.Integer(v, at, 0, kMaxPad);
+    return n ? static_cast<int>(*n) : 0;
+  };
+  // The pad of a pad event, or the pad that carries a helper's commands.
+  auto padMember = [&]() -> std::optional<int> {
+    allowed.insert("pad");
+    if (!j.contains("pad")) return std::nullopt;
+    return padNumber(j["pad"], member("pad"));
+  };
 
   if (const HelperKind* added = FindAdded(kind)) {
+    e.pad = padMember();
     allowed.insert({"timeout", "hold"});
     allowed.insert(added->members.begin(), added->members.end());
     e.hold = true;
@@ -234,7 +247,57 @@ std::optional<InputEvent> ReadEvent(Reader& r, const Json& j, const std::string&
       if (auto s = r.Number(j["seconds"], member("seconds"), 0, kBig, true)) d.seconds = *s;
     pointer(d.pointer);
     e.what = d;
+  } else if (kind == "connect" || kind == "disconnect") {
+    PadInputEvent p;
+    p.kind = kind == "connect" ? PadInputEvent::Kind::Connect : PadInputEvent::Kind::Disconnect;
+    p.pad = padNumber(j[kind], member(kind.c_str()));
+    e.what = p;
+  } else if (kind == "button" || kind == "stick" || kind == "trigger") {
+    PadInputEvent p;
+    p.pad = padMember().value_or(0);
+    if (kind == "button") {
+      p.kind = PadInputEvent::Kind::Button;
+      allowed.insert("down");
+      if (auto name = r.Text(j["button"], member("button"))) {
+        if (auto b = PadButtonFromName(*name))
+          p.button = *b;
+        else
+          r.Error(member("button"),
+                  "unknown pad button \"" + *name +
+                      "\" (A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, "
+                      "LeftShoulder, RightShoulder, DPadUp, DPadDown, DPadLeft, DPadRight)");
+      }
+      if (j.contains("down"))
+        if (auto d = r.Bool(j["down"], member("down"))) p.down = *d;
+    } else {
+      p.kind = kind == "stick" ? PadInputEvent::Kind::Stick : PadInputEvent::Kind::Trigger;
+      allowed.insert("for");
+      const Json& side = j[kind];
+      if (side == "Left" || side == "Right")
+        p.right = side == "Right";
+      else
+        r.Error(member(kind.c_str()), "expected \"Left\" or \"Right\", found " + Describe(side));
+      if (kind == "stick") {
+        allowed.insert({"x", "y"});
+        if (!j.contains("x") && !j.contains("y"))
+          r.Error(where, "a stick event needs x, y or both (the other is 0)");
+        for (const char* c : {"x", "y"})
+          if (j.contains(c))
+            if (auto v = r.Number(j[c], member(c), -1, 1))
+              p.value[c[0] == 'x' ? 0 : 1] = static_cast<float>(*v);
+      } else {
+        allowed.insert("value");
+        if (!j.contains("value"))
+          r.Error(where, "a trigger event needs a value, 0 (released) to 1");
+        else if (auto v = r.Number(j["value"], member("value"), 0, 1))
+          p.value.x = static_cast<float>(*v);
+      }
+      if (j.contains("for"))
+        if (auto f = r.Number(j["for"], member("for"), 0, kBig, true)) p.forSec = *f;
+    }
+    e.what = p;
   } else if (kind == "driveTo") {
+    e.pad = padMember();
     allowed.insert({"vehicle", "radius", "maxSpeed", "timeout", "hold"});
     DriveToEvent d;
     e.hold = true;
@@ -278,6 +341,27 @@ std::optional<InputEvent> ReadEvent(Reader& r, const Json& j, const std::string&
   r.OnlyMembers(j, where, allowed, "this event");
   if (r.errors.size() != errorsBefore) return std::nullopt;
   return e;
+}
+
+// A pad must be connected (by an earlier event of the list) before it is used, and only once.
+bool CheckPads(Reader& r, const InputEvent& e, std::set<int>& connected) {
+  const auto* p = std::get_if<PadInputEvent>(&e.what);
+  const std::optional<int> pad = p ? std::optional<int>(p->pad) : e.pad;
+  if (!pad) return true;
+  const std::string n = std::to_string(*pad);
+  const bool on = connected.count(*pad) > 0;
+  if (p && p->kind == PadInputEvent::Kind::Connect) {
+    if (on) r.Error(e.where + "/connect", "pad " + n + " is connected already");
+    connected.insert(*pad);
+    return !on;
+  }
+  if (!on) {
+    r.Error(e.where + (p && p->kind == PadInputEvent::Kind::Disconnect ? "/disconnect" : ""),
+            "pad " + n + " is not connected here (connect it first: {\"connect\": " + n + "})");
+    return false;
+  }
+  if (p && p->kind == PadInputEvent::Kind::Disconnect) connected.erase(*pad);
+  return true;
 }
 
 }  // namespace
@@ -352,10 +436,12 @@ InputFileLoad ParseInputFile(std::string_view text, const std::string& fileName)
       r.Error("/events", "expected an array of events, found " + Describe(events));
     } else {
       double previousAt = 0;
+      std::set<int> connected;  // pads connected at this point of the list
       for (size_t i = 0; i < events.size(); ++i) {
         const std::string where = "/events/" + std::to_string(i);
         auto e = ReadEvent(r, events[i], where);
         if (!e) continue;
+        if (!CheckPads(r, *e, connected)) continue;
         // Without "at" an event follows the one before it at once.
         if (!events[i].contains("at")) e->at = previousAt;
         if (e->at < previousAt) {

@@ -1,9 +1,11 @@
 #include "platform/input/playthrough.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/core/world.h"
+#include "platform/input/actions.h"
 #include "platform/log/log.h"
 
 namespace bw::input {
@@ -34,7 +36,7 @@ InputPlayer::InputPlayer(World& world, InputFile file, UiBridge ui)
 InputPlayer::~InputPlayer() {
   for (ActiveHelper& h : helpers_) {
     const InputEvent* e = &file_.events[h.event];
-    h.task->Stop({world_, ui_, last_, h.start, [this, e](const std::string& text) { Say(*e, text); }});
+    h.task->Stop(FrameFor(*e, last_, h.start));
   }
   if (auto* service = world_.FindService<InputService>()) service->RemoveSource(source_);
 }
@@ -59,6 +61,85 @@ bool InputPlayer::Finished() const {
 
 void InputPlayer::Say(const InputEvent& e, const std::string& text) const {
   log::Line("input: " + file_.file + " " + e.where + ": " + text);
+}
+
+HelperFrame InputPlayer::FrameFor(const InputEvent& e, double now, double started) {
+  return {world_,
+          ui_,
+          now,
+          started,
+          [this, &e](const std::string& text) { Say(e, text); },
+          [this, &e](std::string_view axis, float value) { WriteAxis(e, axis, value); }};
+}
+
+void InputPlayer::WriteAxis(const InputEvent& e, std::string_view axis, float value) {
+  if (!e.pad) return SetAxis(axis, value);
+  // The stick or trigger that the axis's row for this direction is bound to now; the other
+  // direction's, when it is another one, goes back to rest.
+  auto& goal = padGoals_[*e.pad];
+  std::optional<Binding> chosen;
+  bool found = false;
+  for (const Action* a : Actions()) {
+    if (a->axis != axis) continue;
+    for (Binding b : BindingsOf(a->id)) {
+      if (b.kind != Binding::Kind::PadAxisPlus && b.kind != Binding::Kind::PadAxisMinus) continue;
+      found = true;
+      goal[b.code] = 0;
+      if (!chosen && value != 0 && (value > 0) == (a->sign > 0)) chosen = b;
+      break;  // the row's first stick or trigger carries it
+    }
+  }
+  if (!found) return SetAxis(axis, value);
+  if (chosen)
+    goal[chosen->code] = (chosen->kind == Binding::Kind::PadAxisPlus ? 1.0f : -1.0f) * std::fabs(value);
+  // The raw positions whose values after the dead zone are the goals (a stick measured radially).
+  const float dz = DeadZone();
+  auto raw = [dz](float after) {
+    return after == 0 ? 0.0f : std::copysign(dz + std::fabs(after) * (1 - dz), after);
+  };
+  for (auto [x, y] :
+       {std::pair{PadAxis::LeftX, PadAxis::LeftY}, std::pair{PadAxis::RightX, PadAxis::RightY}}) {
+    const glm::vec2 after(goal[static_cast<size_t>(x)], goal[static_cast<size_t>(y)]);
+    const float m = glm::length(after);
+    const glm::vec2 at = m > 0 ? after / m * raw(std::min(m, 1.0f)) : glm::vec2(0.0f);
+    SetPadAxis(*e.pad, x, at.x);
+    SetPadAxis(*e.pad, y, at.y);
+  }
+  for (PadAxis t : {PadAxis::LeftTrigger, PadAxis::RightTrigger})
+    SetPadAxis(*e.pad, t, raw(std::max(0.0f, goal[static_cast<size_t>(t)])));
+}
+
+void InputPlayer::FirePad(const PadInputEvent& p, double now) {
+  using K = PadInputEvent::Kind;
+  const std::string side = p.right ? "right" : "left";
+  switch (p.kind) {
+    case K::Connect:
+      return ConnectPad(p.pad);
+    case K::Disconnect:
+      padGoals_.erase(p.pad);
+      return DisconnectPad(p.pad);
+    case K::Button:
+      if (!p.down || *p.down) SetPadButton(p.pad, p.button, true);
+      if (!p.down || !*p.down) SetPadButton(p.pad, p.button, false);  // a tap: up in the next frame
+      return;
+    case K::Stick:
+    case K::Trigger: {
+      const bool stick = p.kind == K::Stick;
+      const std::string name = "pad " + std::to_string(p.pad) + " " + side + (stick ? " stick" : " trigger");
+      const PadAxis x = stick ? (p.right ? PadAxis::RightX : PadAxis::LeftX)
+                              : (p.right ? PadAxis::RightTrigger : PadAxis::LeftTrigger);
+      const PadAxis y = p.right ? PadAxis::RightY : PadAxis::LeftY;
+      const int pad = p.pad;
+      auto set = [pad, x, y, stick](glm::vec2 v) {
+        SetPadAxis(pad, x, v.x);
+        if (stick) SetPadAxis(pad, y, v.y);
+      };
+      set(p.value);
+      std::erase_if(axes_, [&](const ActiveAxis& a) { return a.axis == name; });
+      if (p.forSec) axes_.push_back({name, now + *p.forSec, [set] { set(glm::vec2(0.0f)); }});
+      return;
+    }
+  }
 }
 
 void InputPlayer::Tick(double now) {
@@ -128,8 +209,10 @@ void InputPlayer::Fire(size_t index, double now) {
                  [&](const AxisEvent& a) {
                    SetAxis(a.axis, a.value);
                    std::erase_if(axes_, [&](const ActiveAxis& x) { return x.axis == a.axis; });
-                   if (a.forSec) axes_.push_back({a.axis, now + *a.forSec});
+                   if (a.forSec)
+                     axes_.push_back({a.axis, now + *a.forSec, [name = a.axis] { SetAxis(name, 0.0f); }});
                  },
+                 [&](const PadInputEvent& p) { FirePad(p, now); },
                  [&](const KeyEvent& k) {
                    if (!k.down || *k.down) PressKey(k.key);
                    if (!k.down || !*k.down) ReleaseKey(k.key);  // a tap: up in the next frame
@@ -207,7 +290,7 @@ void InputPlayer::UpdateHelperTasks(double now) {
 
 bool InputPlayer::StepHelper(ActiveHelper& h, double now) {
   const InputEvent* e = &file_.events[h.event];
-  const HelperFrame frame{world_, ui_, now, h.start, [this, e](const std::string& text) { Say(*e, text); }};
+  const HelperFrame frame = FrameFor(*e, now, h.start);
   bool end = false;
   if (e->timeoutSec && now - h.start >= *e->timeoutSec - kTimeTolerance) {
     h.task->Stop(frame);
@@ -224,7 +307,7 @@ void InputPlayer::UpdateAxesAndDrags(double now) {
   // Timed axes go back to rest.
   std::erase_if(axes_, [&](const ActiveAxis& a) {
     if (now + kTimeTolerance < a.releaseAt) return false;
-    SetAxis(a.axis, 0.0f);
+    a.reset();
     return true;
   });
 
@@ -269,16 +352,16 @@ void InputPlayer::UpdateDrive(double now) {
       const glm::vec3 goal = target ? target->position() : vehicle->position();
       DriverInput in =
           drive_->pilot.Update(vehicle->position(), vehicle->forward(), goal, now, target == nullptr);
-      SetAxis("Vertical", in.throttle);
-      SetAxis("Horizontal", in.steer);
+      WriteAxis(e, "Vertical", in.throttle);
+      WriteAxis(e, "Horizontal", in.steer);
       if (drive_->pilot.Done()) {
         Say(e, "driveTo: " + drag.vehicle + " stopped at " + drag.target + " at " + Seconds(now) + " s");
         end = true;
       }
     }
     if (end) {
-      SetAxis("Vertical", 0.0f);
-      SetAxis("Horizontal", 0.0f);
+      WriteAxis(e, "Vertical", 0.0f);
+      WriteAxis(e, "Horizontal", 0.0f);
       Release(drive_->event);
       drive_.reset();
     }

@@ -21,7 +21,13 @@ TEST(InputFile, ReadsEveryEventKind) {
       {"at": 2.5, "release": true, "pointer": 1},
       {"at": 3, "drag": "Level3/Pillar", "to": [640, 300], "seconds": 1},
       {"at": 4, "driveTo": "Level1/Site/Destination", "vehicle": "Level1/Truck", "radius": 3, "timeout": 60},
-      {"at": 4, "waitUntil": {"log": "Switch to loader"}, "timeout": 10}
+      {"at": 4, "waitUntil": {"log": "Switch to loader"}, "timeout": 10},
+      {"at": 5, "connect": 2},
+      {"button": "DPadUp", "pad": 2, "down": true},
+      {"stick": "Right", "x": -0.5, "pad": 2, "for": 1},
+      {"trigger": "Left", "value": 0.25, "pad": 2},
+      {"driveTo": "D", "vehicle": "V", "pad": 2},
+      {"disconnect": 2}
     ]})";
   InputFileLoad load = ParseInputFile(text, "all.json");
   ASSERT_TRUE(load.errors.empty()) << load.errors[0].Text();
@@ -30,7 +36,7 @@ TEST(InputFile, ReadsEveryEventKind) {
   EXPECT_EQ(f.expect, "complete");
   EXPECT_EQ(f.seconds, 90);
   EXPECT_EQ(f.seed, 7u);
-  ASSERT_EQ(f.events.size(), 9u);
+  ASSERT_EQ(f.events.size(), 15u);
   EXPECT_EQ(std::get<AxisEvent>(f.events[0].what).forSec, 2);
   EXPECT_EQ(f.events[2].at, 1);  // without "at": right after the previous event
   EXPECT_FALSE(std::get<KeyEvent>(f.events[2].what).down.has_value());  // a tap
@@ -43,6 +49,16 @@ TEST(InputFile, ReadsEveryEventKind) {
   EXPECT_EQ(f.events[7].timeoutSec, 60);
   EXPECT_TRUE(f.events[8].hold);
   EXPECT_EQ(f.events[8].where, "/events/8");
+  using Pad = PadInputEvent;
+  EXPECT_EQ(std::get<Pad>(f.events[9].what).kind, Pad::Kind::Connect);
+  EXPECT_EQ(std::get<Pad>(f.events[10].what).button, PadButton::DPadUp);
+  const auto& stick = std::get<Pad>(f.events[11].what);
+  EXPECT_TRUE(stick.right);
+  EXPECT_EQ(stick.value, glm::vec2(-0.5f, 0));
+  EXPECT_EQ(stick.forSec, 1);
+  EXPECT_EQ(std::get<Pad>(f.events[12].what).value.x, 0.25f);
+  EXPECT_EQ(f.events[13].pad, 2);  // the drive's commands go through pad 2
+  EXPECT_EQ(std::get<Pad>(f.events[14].what).kind, Pad::Kind::Disconnect);
 }
 
 TEST(InputFile, ErrorsNameThePlaceAndTheReason) {
@@ -102,6 +118,30 @@ TEST(InputFile, ErrorsNameThePlaceAndTheReason) {
        "unknown member (this event takes at, click, comment)"},
       {R"({"events": [{"press": "A", "pointer": 12}]})", "/events/0/pointer",
        "number out of range: 12 (0 to 9)"},
+      // pad events
+      {R"({"events": [{"button": "A"}]})", "/events/0", "pad 0 is not connected here (connect it first"},
+      {R"({"events": [{"connect": 0}, {"disconnect": 0}, {"stick": "Left", "x": 1}]})", "/events/2",
+       "pad 0 is not connected here"},
+      {R"({"events": [{"connect": 1}, {"connect": 1}]})", "/events/1/connect", "pad 1 is connected already"},
+      {R"({"events": [{"disconnect": 2}]})", "/events/0/disconnect", "pad 2 is not connected here"},
+      {R"({"events": [{"connect": 8}]})", "/events/0/connect", "number out of range: 8 (0 to 7)"},
+      {R"({"events": [{"connect": 0}, {"button": "Z"}]})", "/events/1/button",
+       "unknown pad button \"Z\" (A, B"},
+      {R"({"events": [{"connect": 0}, {"button": "A", "down": "yes"}]})", "/events/1/down",
+       "expected true or false"},
+      {R"({"events": [{"connect": 0}, {"stick": "Middle", "x": 1}]})", "/events/1/stick",
+       "expected \"Left\" or \"Right\", found \"Middle\""},
+      {R"({"events": [{"connect": 0}, {"stick": "Left"}]})", "/events/1", "a stick event needs x, y or both"},
+      {R"({"events": [{"connect": 0}, {"stick": "Left", "x": 1.5}]})", "/events/1/x",
+       "number out of range: 1.5 (-1 to 1)"},
+      {R"({"events": [{"connect": 0}, {"trigger": "Right", "value": -0.5}]})", "/events/1/value",
+       "number out of range: -0.5 (0 to 1)"},
+      {R"({"events": [{"connect": 0}, {"trigger": "Right"}]})", "/events/1", "a trigger event needs a value"},
+      {R"({"events": [{"connect": 0}, {"trigger": "Right", "value": 1, "x": 1}]})", "/events/1/x",
+       "unknown member (this event takes at, comment, for, pad, trigger, value)"},
+      {R"({"events": [{"connect": 0, "pad": 0}]})", "/events/0/pad", "unknown member"},
+      {R"({"events": [{"driveTo": "D", "vehicle": "V", "pad": 3}]})", "/events/0",
+       "pad 3 is not connected here"},
   };
   for (const Case& c : cases) {
     InputFileLoad load = ParseInputFile(c.text, "bad.json");
