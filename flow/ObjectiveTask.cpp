@@ -1,6 +1,7 @@
 #include "flow/ObjectiveTask.h"
 
 #include <cmath>
+#include <functional>
 
 #include "flow/MissionAI.h"
 #include "platform/core/text.h"
@@ -39,7 +40,7 @@ const Object* LevelRootOf(const Object& o) {
 }
 }  // namespace
 
-void ObjectiveTask::CheckLoaded(const World& world, std::vector<Problem>& problems) const {
+void ObjectiveTask::CheckLoaded(const World&, std::vector<Problem>& problems) const {
   if (sentence.empty())
     problems.push_back({"sentence", "is empty: a task is found by its briefing sentence"});
   if (const Object* o = counter.Get(); o && !o->GetComponent<TaskCount>())
@@ -55,21 +56,25 @@ void ObjectiveTask::CheckLoaded(const World& world, std::vector<Problem>& proble
   // Two tasks of one level with one sentence: the second could never become current.
   const Object* level = LevelRootOf(GetObject());
   if (sentence.empty() || !level) return;
-  bool before = true;
-  world.VisitAll([&](Object& o) {
-    for (const ObjectiveTask* other : o.GetComponents<ObjectiveTask>()) {
-      if (other == this) {
-        before = false;
-        continue;
-      }
-      if (before && other->sentence == sentence && LevelRootOf(o) == level) {
+  // Only the level's own objects can clash, and only those the world visits before this task:
+  // its level's subtree in pre-order, up to this task (a walk of the whole world per task made
+  // every scene build quadratic).
+  std::function<bool(const Object&)> clashes = [&](const Object& o) {
+    for (const auto& component : o.components()) {
+      const auto* other = dynamic_cast<const ObjectiveTask*>(component.get());
+      if (!other) continue;
+      if (other == this) return true;
+      if (other->sentence == sentence && LevelRootOf(o) == level) {
         problems.push_back({"sentence", "\"" + sentence + "\" is also the sentence of '" + o.Path() +
                                             "' in the same level"});
-        return false;
+        return true;
       }
     }
-    return true;
-  });
+    for (const Object* c : o.children())
+      if (clashes(*c)) return true;
+    return false;
+  };
+  clashes(*level);
 }
 
 }  // namespace bw::game

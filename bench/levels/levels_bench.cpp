@@ -7,6 +7,10 @@
 // per wall second), frames_per_s, peak_rss_MB (the process's peak resident memory so far,
 // getrusage ru_maxrss).
 //
+// BM_StartToFirstFrame/N: a headless run's start for level N, timed from making the world to
+// the end of its first frame (the content read, "GamePlay" read and built, every object
+// awake and enabled); the teardown is not timed. Goal: 10 ms.
+//
 // BM_Level4Physics (the crane, the loader and the excavator, ten levels deep at the scoop): the
 // fixed steps' time split between the physics wrapper and the simulation's own step, in
 // microseconds per step: sync_us, vehicles_us, simulate_us (Bullet's stepSimulation),
@@ -125,6 +129,36 @@ void BM_Level2Playthrough(benchmark::State& state) {
   state.counters["peak_rss_MB"] = PeakRssMegabytes();
 }
 BENCHMARK(BM_Level2Playthrough)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+
+void BM_StartToFirstFrame(benchmark::State& state) {
+  const DataDir data;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bw::game::Preferences::ResetInstanceForTests();
+    auto& progress = bw::game::Preferences::Instance();
+    progress._level = static_cast<int>(state.range(0));
+    progress.Save();
+    bw::random::Seed(bw::random::kDefaultSeed);
+    bw::os::ClearOutcome();
+    bw::log::SetSink([](std::string_view) {});
+    state.ResumeTiming();
+    auto world = std::make_unique<bw::World>();
+    world->Service<bw::input::InputService>();
+    const bw::input::UiBridge ui = bw::input::ConnectUi(*world, {1280, 720});
+    auto& scenes = world->Service<bw::scenes::SceneService>();
+    if (!scenes.LoadContent(Content())) {
+      state.SkipWithError("the content cannot be loaded");
+      return;
+    }
+    scenes.LoadScene("GamePlay");
+    world->Step(1.0 / 60);
+    state.PauseTiming();
+    world.reset();
+    bw::log::ResetSink();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StartToFirstFrame)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_Level4Physics(benchmark::State& state) {
   const DataDir data;

@@ -93,7 +93,7 @@ class Builder {
     if (path == "." || path == ".." || path.starts_with("./") || path.starts_with("../"))
       return Walk(holder, path, path, error);
     if (path[0] == '/') path.remove_prefix(1);
-    auto it = byPath_.find(std::string(path));
+    auto it = byPath_.find(path);
     if (it == byPath_.end()) {
       error = "dangling link: no object at \"" + std::string(path) + "\" in this scene";
       return nullptr;
@@ -267,7 +267,12 @@ class Builder {
   std::vector<Object*> objects_;                     // by node serial
   std::vector<std::vector<Component*>> components_;  // by node serial, in decl order
   std::vector<Object*> roots_;
-  std::unordered_map<std::string, Object*> byPath_;
+  // Looked up by string_view without making a string of every link's path.
+  struct PathHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, Object*, PathHash, std::equal_to<>> byPath_;
   std::vector<Object*> direct_;
   std::unordered_set<const Component*> failed_;
 };

@@ -57,7 +57,11 @@ class ValueSax {
   bool binary(json::binary_t&) { return true; }  // JSON text has none
   bool start_object(std::size_t) {
     if (TooDeep()) return false;
-    stack_.push_back(Add(Make(Value::Map{})));
+    // Most objects of a scene have a few members and most arrays are vectors of three: room
+    // for those at once spares the first growth steps' allocations.
+    Value::Map members;
+    members.reserve(4);
+    stack_.push_back(Add(Make(std::move(members))));
     return true;
   }
   bool key(json::string_t& k) {
@@ -72,7 +76,9 @@ class ValueSax {
   }
   bool start_array(std::size_t) {
     if (TooDeep()) return false;
-    stack_.push_back(Add(Make(Value::Array{})));
+    Value::Array items;
+    items.reserve(3);
+    stack_.push_back(Add(Make(std::move(items))));
     return true;
   }
   bool end_array() {
