@@ -209,6 +209,39 @@ TEST_F(QuilloSdkTest, RequestsEachFormatOnceAndOnceMoreAfterEveryShowAttempt) {
   EXPECT_FALSE(facade.adMob.nativeExpressAdView->IsVisible());
 }
 
+TEST_F(QuilloSdkTest, TheNativeViewIsRequestedAtStartOnlyWhenConfiguredAndHiddenOnLoadWhenAsked) {
+  struct Case {
+    bool admobNative, hideNativeOnStart;
+    int loadsAtStart;
+    bool visibleOnLoad;
+  };
+  const Case cases[] = {
+      {true, false, 1, true}, {true, true, 1, false}, {false, false, 0, true}, {false, true, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.admobNative) + std::to_string(c.hideNativeOnStart));
+    QuilloSdk::ResetForTests();
+    const std::string unit = "native" + std::to_string(c.admobNative) + std::to_string(c.hideNativeOnStart);
+    auto& facade = Make([&](QuilloSdk& f) {
+      f.gpAdmobNativeID = unit;
+      f.admobNative = c.admobNative;
+      f.hideNativeOnStart = c.hideNativeOnStart;
+      f.admobNativePosition = ads::AdPosition::Top;
+    });
+    EXPECT_EQ(sdk().LoadCount(unit), c.loadsAtStart);
+    EXPECT_EQ(facade.adMob.hideNative, c.hideNativeOnStart);
+    facade.ShowNative();  // requests on first use, whatever admobNative said
+    EXPECT_EQ(sdk().LoadCount(unit), 1);
+    RunFor(1.0);
+    ASSERT_TRUE(facade.adMob.nativeExpressAdView);
+    EXPECT_EQ(facade.adMob.nativeExpressAdView->position(), ads::AdPosition::Top);
+    EXPECT_EQ(facade.adMob.nativeExpressAdView->IsVisible(), c.visibleOnLoad);
+    facade.ShowNative();
+    EXPECT_TRUE(facade.adMob.nativeExpressAdView->IsVisible()) << "a hidden view shows when asked";
+    world.Destroy(&facade.GetObject());
+    Frames(1);
+  }
+}
+
 TEST_F(QuilloSdkTest, StoreSelectionChoosesUnitsAndPages) {
   for (AndroidStore store : {AndroidStore::Google, AndroidStore::Amazon}) {
     QuilloSdk::ResetForTests();
