@@ -39,6 +39,7 @@ cases=(
   "full game with a level|--full-game --level 2|--full-game starts at the first scene"
   "running without a full game|--level 1 --expect running|--expect running goes with --full-game"
   "ads mode unknown|--level 1 --ads bogus|--ads: \"bogus\" is not one of fill, nofill, fail, slow"
+  "ads template not digits|--level 1 --ads unit=fill:10063170,fill:x1|--ads: \"x1\" is not a template id (digits)"
   "setting unknown|--level 1 --set graphics.shadow=off|--set graphics.shadow: no such setting"
   "setting of the wrong kind|--level 1 --set display.vsync=often|--set display.vsync: expected true or false, found \"often\""
   "setting without a value|--level 1 --set audio.master|--set: expected KEY=VALUE such as audio.master=0.5"
