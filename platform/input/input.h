@@ -93,7 +93,9 @@ enum class Key : uint8_t {
   Tab,
   LeftShift,
   RightShift,
-  Count  ///< not a key: the number of enumerators
+  Minus,   ///< the "-" key of the top row, and the keypad's
+  Equals,  ///< the "=" key of the top row, and the keypad's "+"
+  Count    ///< not a key: the number of enumerators
 };
 
 /// Takes the current press of a held key for the UI (focus moves, a focused button's press,
@@ -141,6 +143,11 @@ bool GetMouseButton(int button);
 bool GetMouseButtonDown(int button);
 bool GetMouseButtonUp(int button);
 void SetMousePosition(glm::vec2 px);
+/// Wheel notches turned in this frame (positive away from the player), as latched at the
+/// start of the frame; 0 in a frame without wheel movement.
+float MouseScroll();
+/// The wheel turned by `notches` (window events, input files); summed until the next latch.
+void ScrollMouse(float notches);
 void SetMouseButton(int button, bool down);
 
 // ---- touches -------------------------------------------------------------------------------

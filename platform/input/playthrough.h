@@ -77,10 +77,17 @@ struct ReleaseEvent {
 };
 /// Down at `from`, moves in a straight line to `to` over `seconds` of game time (one move a
 /// frame), then up at `to` in the following frame.
+/// With `button` (1 right, 2 middle) the mouse is dragged with that button held instead: no
+/// pointer, no touch and no UI press, as a right-button drag in the window.
 struct DragEvent {
   ScreenTarget from, to;
   double seconds = 0.5;
   int pointer = 0;
+  std::optional<int> button;
+};
+/// Turns the mouse wheel by `notches` in one frame (positive away from the player).
+struct WheelEvent {
+  float notches = 0;
 };
 /// Autopilot: writes "Vertical" and "Horizontal" every frame until `vehicle` stands still
 /// inside `target` (or the target is gone), then sets both to 0.
@@ -124,7 +131,7 @@ struct InputEvent {
   /// driveTo and the helpers: the pad whose sticks and triggers carry their commands (through
   /// the action table's default bindings and the dead zone) instead of writing the axes.
   std::optional<int> pad;
-  std::variant<AxisEvent, KeyEvent, ClickEvent, PressEvent, ReleaseEvent, DragEvent, DriveToEvent,
+  std::variant<AxisEvent, KeyEvent, ClickEvent, PressEvent, ReleaseEvent, DragEvent, WheelEvent, DriveToEvent,
                WaitUntilEvent, HelperEvent, PadInputEvent>
       what;
 };

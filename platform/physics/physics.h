@@ -435,6 +435,15 @@ class PhysicsWorld {
   /// Every hit, closest first, by the same rules.
   std::vector<RayHit> RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance = kMaxRayDistance,
                                  int layerMask = kDefaultRaycastLayers, bool hitTriggers = true);
+  /// Every collider a sphere of `radius` touches first when swept from `origin` along
+  /// `direction` for `maxDistance`, closest first, by the filters of Raycast. `distance` is how
+  /// far the sphere's centre travelled to the touch, `point` the touch itself; a collider the
+  /// sphere overlaps at the origin is left out. Unlike Raycast it sees colliders only where the
+  /// last fixed step left them (those joined since are not there yet): it never changes what
+  /// the next step simulates, so cameras may call it every frame.
+  std::vector<RayHit> SphereCastAll(glm::vec3 origin, float radius, glm::vec3 direction,
+                                    float maxDistance = kMaxRayDistance,
+                                    int layerMask = kDefaultRaycastLayers, bool hitTriggers = true);
 
   /// Stops (or restarts) contacts between two colliders: no collision, no events. A pair that
   /// is touching ends without an exit. Kept until either collider is destroyed.

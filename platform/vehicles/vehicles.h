@@ -111,6 +111,23 @@ class CameraRig : public Component {
   /// Of the enabled rigs on active objects the highest priority is drawn from; ties go to the
   /// first in scene order. Default 0 (VehicleCamera 1).
   int priority = 0;
+
+  /// What the rig framed at its last LateUpdate: the object it follows (null before the first
+  /// placement or without one) and the point it looks at. Something that moves the rig's object
+  /// after the rig (a player's orbit) starts from these; the rigs keep their own smoothing
+  /// state, so such a move never disturbs their next placement.
+  Object* subject() const { return subject_.Get(); }
+  glm::vec3 lookPoint() const { return lookPoint_; }
+
+ protected:
+  void Framed(Object* subject, glm::vec3 lookPoint) {
+    subject_ = subject;
+    lookPoint_ = lookPoint;
+  }
+
+ private:
+  Ref<Object> subject_;
+  glm::vec3 lookPoint_{0.0f};
 };
 
 /// Follows an anchor from behind and looks at it. On an object that also has a FreeLookCamera
@@ -130,6 +147,7 @@ class FollowCamera : public CameraRig {
 
  private:
   glm::vec3 velocity_{0.0f};
+  glm::vec3 position_{0.0f};  // where the follow put the object: the smoothing starts here
   bool placed_ = false;
 };
 

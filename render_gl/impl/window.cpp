@@ -57,6 +57,13 @@ std::optional<input::Key> MapKey(SDL_Keycode k) {
       return Key::LeftShift;
     case SDLK_RSHIFT:
       return Key::RightShift;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      return Key::Minus;
+    case SDLK_EQUALS:
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS:
+      return Key::Equals;
     default:
       return std::nullopt;
   }
@@ -372,6 +379,12 @@ class Window {
               held_.erase(*k);
             }
           }
+          break;
+        }
+        case SDL_MOUSEWHEEL: {
+          if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+          const float notches = static_cast<float>(e.wheel.y);
+          input::ScrollMouse(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -notches : notches);
           break;
         }
         case SDL_MOUSEMOTION: {

@@ -44,7 +44,8 @@ TEST_F(MachineActions, EveryMachineRowHasItsOwnKeyAndAPadInputThatDriveItsAxis) 
   std::vector<Key> used;
   int rows = 0;
   for (const input::Action* a : input::Actions()) {
-    if (a->group == "drive" || a->group == input::kUiGroup) continue;
+    // The camera is no machine: its rows are tested with the camera (tests/machines/camera_test.cpp).
+    if (a->group == "drive" || a->group == input::kUiGroup || a->group == "camera") continue;
     ++rows;
     std::optional<Binding> key, pad;
     for (Binding b : input::BindingsOf(a->id)) (b.IsPad() ? pad : key) = b;

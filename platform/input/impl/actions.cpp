@@ -262,6 +262,10 @@ std::string BindingLabel(Binding b) {
           return "\u2192";
         case Key::Escape:
           return "Esc";
+        case Key::Minus:
+          return "-";
+        case Key::Equals:
+          return "=";
         default:
           break;
       }

@@ -78,6 +78,7 @@ struct State {
   Switch keys[kKeyCount];
   Switch mouseButtons[kMouseButtons];
   glm::vec2 mousePosition{0.0f}, pendingMousePosition{0.0f};
+  float scroll = 0, pendingScroll = 0;  // wheel notches: this frame's, and those since
   std::vector<Touch> touches;
   std::map<int, std::deque<PointerEvent>> pendingPointers;  // by pointer number: deterministic order
   uint64_t latches = 0;                                     // frames latched so far
@@ -96,7 +97,7 @@ constexpr const char* kKeyNames[kKeyCount] = {
     "Alpha7", "Alpha8",  "Alpha9",    "A",         "B",          "C",      "D",      "E",      "F",
     "G",      "H",       "I",         "J",         "K",          "L",      "M",      "N",      "O",
     "P",      "Q",       "R",         "S",         "T",          "U",      "V",      "W",      "X",
-    "Y",      "Z",       "Tab",       "LeftShift", "RightShift"};
+    "Y",      "Z",       "Tab",       "LeftShift", "RightShift", "Minus",  "Equals"};
 
 const Switch* KeySwitch(Key key) {
   const int i = static_cast<int>(key);
@@ -311,6 +312,10 @@ bool GetMouseButtonUp(int button) {
   return b && b->up;
 }
 void SetMousePosition(glm::vec2 px) { S().pendingMousePosition = px; }
+float MouseScroll() { return S().scroll; }
+void ScrollMouse(float notches) {
+  if (std::isfinite(notches)) S().pendingScroll += notches;
+}
 void SetMouseButton(int button, bool down) {
   if (Button(button)) S().mouseButtons[button].Set(down);
 }
@@ -357,6 +362,8 @@ void Latch() {
   for (Switch& k : s.keys) k.Latch();
   for (Switch& b : s.mouseButtons) b.Latch();
   s.mousePosition = s.pendingMousePosition;
+  s.scroll = s.pendingScroll;
+  s.pendingScroll = 0;
   LatchTouches();
   LatchPads();
 }

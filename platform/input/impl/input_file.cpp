@@ -124,8 +124,8 @@ class Reader {
   std::string file_;
 };
 
-const char* const kKinds[] = {"axis",      "key",     "click",      "press",  "release", "drag",   "driveTo",
-                              "waitUntil", "connect", "disconnect", "button", "stick",   "trigger"};
+const char* const kKinds[] = {"axis",    "key",       "click",   "press",      "release", "drag",  "wheel",
+                              "driveTo", "waitUntil", "connect", "disconnect", "button",  "stick", "trigger"};
 constexpr long long kMaxPad = 7;
 
 // Event kinds added by other modules (RegisterHelperKind), in the order they were added.
@@ -235,8 +235,22 @@ std::optional<InputEvent> ReadEvent(Reader& r, const Json& j, const std::string&
     pointer(p.pointer);
     e.what = p;
   } else if (kind == "drag") {
-    allowed.insert({"to", "seconds", "pointer", "hold"});
+    allowed.insert({"to", "seconds", "pointer", "hold", "mouseButton"});
     DragEvent d;
+    if (j.contains("mouseButton")) {
+      const Json& b = j["mouseButton"];
+      if (b == "right")
+        d.button = 1;
+      else if (b == "middle")
+        d.button = 2;
+      else
+        r.Error(
+            member("mouseButton"),
+            "expected \"right\" or \"middle\" (a left-button drag is a pointer drag: leave mouseButton out), "
+            "found " +
+                Describe(b));
+      if (j.contains("pointer")) r.Error(member("pointer"), "a mouse-button drag has no pointer");
+    }
     e.hold = true;
     if (auto t = r.Target(j["drag"], member("drag"))) d.from = *t;
     if (!j.contains("to"))
@@ -296,6 +310,10 @@ std::optional<InputEvent> ReadEvent(Reader& r, const Json& j, const std::string&
         if (auto f = r.Number(j["for"], member("for"), 0, kBig, true)) p.forSec = *f;
     }
     e.what = p;
+  } else if (kind == "wheel") {
+    WheelEvent w;
+    if (auto n = r.Number(j["wheel"], member("wheel"), -100, 100)) w.notches = static_cast<float>(*n);
+    e.what = w;
   } else if (kind == "driveTo") {
     e.pad = padMember();
     allowed.insert({"vehicle", "radius", "maxSpeed", "timeout", "hold"});

@@ -248,11 +248,18 @@ void InputPlayer::Fire(size_t index, double now) {
                    auto to = Resolve(d.to, e, "drag");
                    if (!from || !to) return Release(index);
                    std::erase_if(drags_, [&](const ActiveDrag& x) {
-                     return std::get<DragEvent>(file_.events[x.event].what).pointer == d.pointer;
+                     const DragEvent& other = std::get<DragEvent>(file_.events[x.event].what);
+                     return other.button == d.button && (d.button || other.pointer == d.pointer);
                    });
-                   down(d.pointer, *from);
+                   if (d.button) {
+                     SetMousePosition(*from);
+                     SetMouseButton(*d.button, true);
+                   } else {
+                     down(d.pointer, *from);
+                   }
                    drags_.push_back({index, *from, *to, now});
                  },
+                 [&](const WheelEvent& w) { ScrollMouse(w.notches); },
                  [&](const DriveToEvent& d) {
                    Object* vehicle = world_.Find(d.vehicle);
                    Object* target = world_.Find(d.target);
@@ -316,18 +323,26 @@ void InputPlayer::UpdateAxesAndDrags(double now) {
     const InputEvent& e = file_.events[d.event];
     const DragEvent& drag = std::get<DragEvent>(e.what);
     if (d.arrived) {
-      pointers_[static_cast<size_t>(drag.pointer)] = d.to;
-      PointerUp(drag.pointer, d.to);
-      if (ui_.pointerUp) ui_.pointerUp(drag.pointer, d.to);
+      if (drag.button) {
+        SetMouseButton(*drag.button, false);
+      } else {
+        pointers_[static_cast<size_t>(drag.pointer)] = d.to;
+        PointerUp(drag.pointer, d.to);
+        if (ui_.pointerUp) ui_.pointerUp(drag.pointer, d.to);
+      }
       Release(d.event);
       return true;
     }
     if (now <= d.start + kTimeTolerance) return false;  // the press frame
     const double u = std::min(1.0, (now - d.start) / drag.seconds);
     const glm::vec2 px = d.from + (d.to - d.from) * static_cast<float>(u);
-    pointers_[static_cast<size_t>(drag.pointer)] = px;
-    PointerMove(drag.pointer, px);
-    if (ui_.pointerMove) ui_.pointerMove(drag.pointer, px);
+    if (drag.button) {
+      SetMousePosition(px);
+    } else {
+      pointers_[static_cast<size_t>(drag.pointer)] = px;
+      PointerMove(drag.pointer, px);
+      if (ui_.pointerMove) ui_.pointerMove(drag.pointer, px);
+    }
     d.arrived = u >= 1.0 - kTimeTolerance;
     return false;
   });

@@ -36,7 +36,49 @@ struct CollectHits : btCollisionWorld::RayResultCallback {
   }
 };
 
+// The first touch of a swept sphere with each collision object, by the same filters.
+struct CollectSweep : btCollisionWorld::ConvexResultCallback {
+  int mask = kAllLayers;
+  bool triggers = true;
+  std::vector<WorldImpl::RawHit>* out = nullptr;
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    auto* p = static_cast<const Proxy*>(o->getUserPointer());
+    if (!p) return false;
+    if (p->body) return p->body->hasSolids;
+    return (triggers || !p->collider->trigger) && InMask(mask, p->collider->layer);
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    auto* p = static_cast<const Proxy*>(r.m_hitCollisionObject->getUserPointer());
+    ColliderImpl* c = p->collider;
+    if (!c) c = p->body->Solid(r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0);
+    if (!c || !c->Live() || !InMask(mask, c->layer) || (!triggers && c->trigger)) return m_closestHitFraction;
+    const btVector3 n = normalInWorldSpace
+                            ? r.m_hitNormalLocal
+                            : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    out->push_back({c, float(r.m_hitFraction), ToGlm(n)});
+    return m_closestHitFraction;  // keep looking: every object's first touch is wanted
+  }
+};
+
 }  // namespace
+
+void WorldImpl::SphereSweep(glm::vec3 from, glm::vec3 to, float radius, int layerMask, bool hitTriggers,
+                            std::vector<RawHit>& out) {
+  out.clear();
+  if (from == to || !(radius > 0)) return;
+  btSphereShape sphere(radius);
+  CollectSweep cb;
+  cb.mask = layerMask;
+  cb.triggers = hitTriggers;
+  cb.out = &out;
+  const btQuaternion still(0, 0, 0, 1);
+  dynamics_->convexSweepTest(&sphere, btTransform(still, ToBt(from)), btTransform(still, ToBt(to)), cb);
+  // What the sphere is already in at the start is no obstacle ahead of it.
+  std::erase_if(out, [](const RawHit& h) { return h.fraction <= 0; });
+}
 
 btTransform WorldImpl::ShapeTransform(const ColliderImpl& c) const {
   if (c.object) return c.object->getWorldTransform();
@@ -124,6 +166,23 @@ std::optional<RayHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 directio
   const auto best = std::min_element(hits.begin(), hits.end(),
                                      [](const auto& a, const auto& b) { return a.fraction < b.fraction; });
   return impl_->MakeHit(*best, origin, to);
+}
+
+std::vector<RayHit> PhysicsWorld::SphereCastAll(glm::vec3 origin, float radius, glm::vec3 direction,
+                                                float maxDistance, int layerMask, bool hitTriggers) {
+  std::vector<RayHit> out;
+  glm::vec3 to;
+  if (!(radius > 0) || !RayEnds(origin, direction, maxDistance, to)) return out;
+  std::vector<detail::WorldImpl::RawHit> hits;
+  impl_->SphereSweep(origin, to, radius, layerMask, hitTriggers, hits);
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const auto& a, const auto& b) { return a.fraction < b.fraction; });
+  for (const auto& h : hits) {
+    RayHit hit = impl_->MakeHit(h, origin, to);
+    hit.point -= hit.normal * radius;  // MakeHit gives the sphere's centre: the touch is a radius on
+    out.push_back(hit);
+  }
+  return out;
 }
 
 std::vector<RayHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,

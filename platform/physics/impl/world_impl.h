@@ -223,6 +223,11 @@ class WorldImpl {
   void RayTest(glm::vec3 from, glm::vec3 to, int layerMask, bool hitTriggers, std::vector<RawHit>& out,
                const btCollisionObject* skip = nullptr, bool skipOriginInside = true, bool flush = true);
   RayHit MakeHit(const RawHit& h, glm::vec3 from, glm::vec3 to) const;
+  /// Every first touch of a sphere swept from → to (unsorted), by the filters of RayTest; a
+  /// collider the sphere overlaps at `from` is left out. Never flushes: a query from outside the
+  /// step that must leave the simulation exactly as it was (a camera) sees the last step's world.
+  void SphereSweep(glm::vec3 from, glm::vec3 to, float radius, int layerMask, bool hitTriggers,
+                   std::vector<RawHit>& out);
   /// World transform of a live collider's shape.
   btTransform ShapeTransform(const ColliderImpl& c) const;
   static bool ContainsPoint(const ColliderImpl& c, const btTransform& t, glm::vec3 p);

@@ -55,13 +55,17 @@ void FollowCamera::LateUpdate() {
   const glm::vec3 wanted = a->position() + frame * offset;
   const float dt = GetWorld().deltaTime();
   glm::vec3 p = wanted;
+  // From where the follow last put the object, whatever moved it since (a player's orbit).
   if (placed_ && smoothTime > 0)
-    p = math::SmoothDamp(self.position(), wanted, velocity_, smoothTime, dt);
+    p = math::SmoothDamp(position_, wanted, velocity_, smoothTime, dt);
   else
     velocity_ = glm::vec3(0.0f);
   placed_ = true;
+  position_ = p;
   self.SetPosition(p);
-  const glm::vec3 look = a->position() + glm::vec3(0, lookHeight, 0) - p;
+  const glm::vec3 lookAt = a->position() + glm::vec3(0, lookHeight, 0);
+  Framed(a, lookAt);
+  const glm::vec3 look = lookAt - p;
   if (glm::dot(look, look) > 1e-8f) self.SetRotation(math::LookRotation(look));
 }
 
@@ -105,6 +109,7 @@ void VehicleCamera::LateUpdate() {
   p.y = height_;
   Object& self = GetObject();
   self.SetPosition(p);
+  Framed(t, t->position() + glm::vec3(0, lookHeight, 0));
   const glm::vec3 look = t->position() + glm::vec3(0, lookHeight, 0) - p;
   if (glm::dot(look, look) > 1e-8f) self.SetRotation(math::LookRotation(look));
 }
@@ -150,6 +155,7 @@ void FreeLookCamera::LateUpdate() {
     }
   }
   Object& self = GetObject();
+  Framed(t, pivot_);
   self.SetPositionAndRotation(pivot_ + back * d, rot);
 }
 

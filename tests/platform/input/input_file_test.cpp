@@ -20,6 +20,8 @@ TEST(InputFile, ReadsEveryEventKind) {
       {"at": 2, "press": [100, 200], "pointer": 1},
       {"at": 2.5, "release": true, "pointer": 1},
       {"at": 3, "drag": "Level3/Pillar", "to": [640, 300], "seconds": 1},
+      {"at": 3.5, "drag": [600, 200], "to": [500, 300], "mouseButton": "right", "hold": false},
+      {"at": 3.5, "wheel": -2.5},
       {"at": 4, "driveTo": "Level1/Site/Destination", "vehicle": "Level1/Truck", "radius": 3, "timeout": 60},
       {"at": 4, "waitUntil": {"log": "Switch to loader"}, "timeout": 10},
       {"at": 5, "connect": 2},
@@ -36,7 +38,7 @@ TEST(InputFile, ReadsEveryEventKind) {
   EXPECT_EQ(f.expect, "complete");
   EXPECT_EQ(f.seconds, 90);
   EXPECT_EQ(f.seed, 7u);
-  ASSERT_EQ(f.events.size(), 15u);
+  ASSERT_EQ(f.events.size(), 17u);
   EXPECT_EQ(std::get<AxisEvent>(f.events[0].what).forSec, 2);
   EXPECT_EQ(f.events[2].at, 1);  // without "at": right after the previous event
   EXPECT_FALSE(std::get<KeyEvent>(f.events[2].what).down.has_value());  // a tap
@@ -44,21 +46,25 @@ TEST(InputFile, ReadsEveryEventKind) {
   EXPECT_FALSE(std::get<ReleaseEvent>(f.events[5].what).at.has_value());
   EXPECT_EQ(std::get<DragEvent>(f.events[6].what).from.path, "Level3/Pillar");
   EXPECT_TRUE(f.events[6].hold);
-  const auto& drive = std::get<DriveToEvent>(f.events[7].what);
+  EXPECT_FALSE(std::get<DragEvent>(f.events[6].what).button.has_value());
+  EXPECT_EQ(std::get<DragEvent>(f.events[7].what).button, 1);  // the right button
+  EXPECT_FALSE(f.events[7].hold);
+  EXPECT_EQ(std::get<WheelEvent>(f.events[8].what).notches, -2.5f);
+  const auto& drive = std::get<DriveToEvent>(f.events[9].what);
   EXPECT_EQ(drive.settings.radius, 3.0f);
-  EXPECT_EQ(f.events[7].timeoutSec, 60);
-  EXPECT_TRUE(f.events[8].hold);
-  EXPECT_EQ(f.events[8].where, "/events/8");
+  EXPECT_EQ(f.events[9].timeoutSec, 60);
+  EXPECT_TRUE(f.events[10].hold);
+  EXPECT_EQ(f.events[10].where, "/events/10");
   using Pad = PadInputEvent;
-  EXPECT_EQ(std::get<Pad>(f.events[9].what).kind, Pad::Kind::Connect);
-  EXPECT_EQ(std::get<Pad>(f.events[10].what).button, PadButton::DPadUp);
-  const auto& stick = std::get<Pad>(f.events[11].what);
+  EXPECT_EQ(std::get<Pad>(f.events[11].what).kind, Pad::Kind::Connect);
+  EXPECT_EQ(std::get<Pad>(f.events[12].what).button, PadButton::DPadUp);
+  const auto& stick = std::get<Pad>(f.events[13].what);
   EXPECT_TRUE(stick.right);
   EXPECT_EQ(stick.value, glm::vec2(-0.5f, 0));
   EXPECT_EQ(stick.forSec, 1);
-  EXPECT_EQ(std::get<Pad>(f.events[12].what).value.x, 0.25f);
-  EXPECT_EQ(f.events[13].pad, 2);  // the drive's commands go through pad 2
-  EXPECT_EQ(std::get<Pad>(f.events[14].what).kind, Pad::Kind::Disconnect);
+  EXPECT_EQ(std::get<Pad>(f.events[14].what).value.x, 0.25f);
+  EXPECT_EQ(f.events[15].pad, 2);  // the drive's commands go through pad 2
+  EXPECT_EQ(std::get<Pad>(f.events[16].what).kind, Pad::Kind::Disconnect);
 }
 
 TEST(InputFile, ErrorsNameThePlaceAndTheReason) {
@@ -108,6 +114,13 @@ TEST(InputFile, ErrorsNameThePlaceAndTheReason) {
        "unknown member (this event takes at, axis, comment, for, value)"},
       {R"({"events": [{"press": [1]}]})", "/events/0/press", "expected an object path or [x, y] in pixels"},
       {R"({"events": [{"drag": "A"}]})", "/events/0", "a drag needs \"to\""},
+      {R"({"events": [{"drag": "A", "to": "B", "mouseButton": "left"}]})", "/events/0/mouseButton",
+       "expected \"right\" or \"middle\""},
+      {R"({"events": [{"drag": "A", "to": "B", "mouseButton": "right", "pointer": 1}]})", "/events/0/pointer",
+       "a mouse-button drag has no pointer"},
+      {R"({"events": [{"wheel": 200}]})", "/events/0/wheel", "number out of range: 200 (-100 to 100)"},
+      {R"({"events": [{"wheel": 1, "to": "B"}]})", "/events/0/to",
+       "unknown member (this event takes at, comment, wheel)"},
       {R"({"events": [{"driveTo": "Level1/Destination"}]})", "/events/0", "a driveTo needs \"vehicle\""},
       {R"({"events": [{"driveTo": "D", "vehicle": "V", "radius": -2}]})", "/events/0/radius",
        "number out of range"},

@@ -79,6 +79,53 @@ TEST_F(Raycasts, AllHitsClosestFirst) {
   EXPECT_EQ(names, (std::vector<std::string>{"Crate", "Zone", "Glass"}));
 }
 
+// A sphere meets what a ray along its centre would pass by; it keeps the ray's filters, and
+// what it starts in is no obstacle.
+TEST_F(Raycasts, SphereCastTouchesWhatTheRayMisses) {
+  struct Case {
+    const char* name;
+    glm::vec3 origin, direction;
+    float radius, maxDistance;
+    bool triggers;
+    std::vector<std::string> objects;  // closest first
+    float distance;                    // of the first: how far the centre travelled
+  };
+  const Case cases[] = {
+      {"grazes the crate a ray passes", {0.8f, 1, 0}, {0, 0, 1}, 0.5f, 1000, false, {"Crate"}, 4.1f},
+      {"too thin to graze it", {0.8f, 1, 0}, {0, 0, 1}, 0.2f, 1000, false, {}, 0},
+      {"triggers on request", {0, 1, 6}, {0, 0, 1}, 0.5f, 1000, true, {"Zone"}, 3.0f},
+      {"triggers skipped", {0, 1, 6}, {0, 0, 1}, 0.5f, 1000, false, {}, 0},
+      {"short of the crate", {0, 1, 0}, {0, 0, 1}, 0.5f, 3.5f, false, {}, 0},
+      {"down to the ground from a height", {30, 5, 30}, {0, -1, 0}, 1.0f, 1000, false, {"Ground"}, 4.0f},
+      {"starting in the ground: the crate ahead only",
+       {0, 0.3f, 0},
+       {0, 0, 1},
+       0.5f,
+       1000,
+       false,
+       {"Crate"},
+       4.04f},
+      {"a body's child collider reports its body",
+       {20, 1, -1},
+       {0, 0, 1},
+       0.5f,
+       1000,
+       false,
+       {"Truck"},
+       3.0f},
+      {"no radius", {0, 1, 0}, {0, 0, 1}, 0.0f, 1000, false, {}, 0},
+  };
+  Steps(1);
+  for (const Case& c : cases) {
+    const auto hits = Physics().SphereCastAll(c.origin, c.radius, c.direction, c.maxDistance,
+                                              physics::kDefaultRaycastLayers, c.triggers);
+    std::vector<std::string> names;
+    for (const auto& h : hits) names.push_back(h.object->name());
+    EXPECT_EQ(names, c.objects) << c.name;
+    if (!hits.empty() && !c.objects.empty()) EXPECT_NEAR(hits[0].distance, c.distance, 0.05f) << c.name;
+  }
+}
+
 // Leaving the world is at once: no need to wait for a step.
 TEST_F(Raycasts, GoneCollidersAreNotHitInTheSameFrame) {
   struct Case {
