@@ -93,6 +93,7 @@ class Session {
     os::ClearOutcome();
     world_ = std::make_unique<World>();
     world_->Service<input::InputService>();
+    world_->AddHook(Phase::Input, [applied = std::uint64_t{0}]() mutable { ApplyInputSettings(applied); });
     // Downloads may read file:// addresses inside the content folder only.
     net::NetService::Of(*world_).SetFileRoot(s.contentDir);
     if (auto why = ads::AdsService::Of(*world_).Configure(s.ads.empty() ? "fill" : s.ads)) {

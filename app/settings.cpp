@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/input/actions.h"
+#include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/os/os.h"
 #include "platform/settings/keys.h"
@@ -121,6 +122,15 @@ void UseStoredControls(settings::Store& store) {
     kept->Set(kBindingsSection, nlohmann::json::parse(text));
     kept->Save();
   }});
+}
+
+void ApplyInputSettings(std::uint64_t& applied) {
+  const settings::Store& s = settings::Current();
+  if (s.Revision() == applied) return;
+  applied = s.Revision();
+  input::SetDeadZone(static_cast<float>(s.GetNumber(settings::kDeadZone)));
+  input::SetStickResponse({static_cast<float>(s.GetNumber(settings::kSensitivity)),
+                           s.GetBool(settings::kInvertX), s.GetBool(settings::kInvertY)});
 }
 
 bool QuitRequested() { return os::QuitRequested(); }

@@ -1,5 +1,6 @@
 #pragma once
 // The settings of one run of the game, from the command line (docs/command-line.md).
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -65,6 +66,11 @@ bool Resolve(Settings& settings, std::string& error);
 /// Hands the settings the scripts read to platform/os (application identifier, platform,
 /// development flag, store host, server address). False with the reason in `error` for a value it refuses.
 bool Publish(const Settings& settings, std::string& error);
+
+/// Hands the player's control settings to the input layer (dead zone, stick sensitivity and
+/// inversion) when the store's revision differs from `applied` (then updated); called every
+/// frame, so the Settings screen's changes hold at once, in a window and headless.
+void ApplyInputSettings(std::uint64_t& applied);
 
 /// True once a script asked the game to quit (platform/os), for the frame loops.
 bool QuitRequested();

@@ -51,6 +51,8 @@ class AudioSource : public Component {
   /// Linear gain [0, 1], default 1; applies to the clip and the one-shots, live.
   float volume = 1.0f;
   bool loop = false;
+  /// Music: the player's music volume applies to it; to every other source the effects volume.
+  bool music = false;
   /// Plays the clip each time the source is enabled (a missing clip is then silent).
   bool playOnAwake = true;
 

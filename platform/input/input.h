@@ -234,6 +234,16 @@ bool DrivingPadLost();
 void SetDeadZone(float fraction);
 float DeadZone();
 inline constexpr float kDefaultDeadZone = 0.15f;
+/// How the sticks answer past the dead zone (the player's settings): scaled by `sensitivity`
+/// (0.25 to 2; the result clamped to the full throw) and mirrored on X and on Y. Triggers and
+/// keys are not changed: a key is full or nothing, and the crane counts half a throw as full.
+struct StickResponse {
+  float sensitivity = 1.0f;
+  bool invertX = false, invertY = false;
+};
+void SetStickResponse(StickResponse response);
+StickResponse GetStickResponse();
+glm::vec2 ApplyStickResponse(glm::vec2 stick, StickResponse response);
 /// The dead zone's mapping, for a stick's (x, y) and for a trigger.
 glm::vec2 StickAfterDeadZone(glm::vec2 raw, float deadZone);
 float TriggerAfterDeadZone(float raw, float deadZone);

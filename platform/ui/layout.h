@@ -39,8 +39,14 @@ class Canvas : public Component {
   ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
 
   void Awake() override;
-  /// Pixels per canvas unit for a screen of `screen` pixels.
+  /// Pixels per canvas unit for a screen of `screen` pixels. An Expand canvas is made smaller
+  /// by the player's UI size setting (ui.scale, 0.75 to 1).
   float ScaleFor(glm::vec2 screen) const;
+
+ private:
+  float BaseScale(glm::vec2 screen) const;
+
+ public:
 };
 
 /// Applies to every graphic and control below it (its own object included). Nested groups

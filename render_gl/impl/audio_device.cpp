@@ -7,6 +7,8 @@
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"
+#include "platform/settings/keys.h"
+#include "platform/settings/settings.h"
 
 namespace bw::render_gl {
 
@@ -103,6 +105,11 @@ void AudioDevice::Sync(const std::vector<VoiceState>& voices) {
 void AudioDevice::Update() {
   auto* system = world_.FindService<audio::AudioSystem>();
   std::vector<VoiceState> states;
+  // The player's volumes: everything, then music or effects by the source's kind.
+  const settings::Store& prefs = settings::Current();
+  const float master = muted_ ? 0.0f : static_cast<float>(prefs.GetNumber(settings::kMasterVolume));
+  const float music = static_cast<float>(prefs.GetNumber(settings::kMusicVolume));
+  const float effects = static_cast<float>(prefs.GetNumber(settings::kEffectsVolume));
   if (system) {
     for (const audio::Voice& v : system->Voices()) {
       audio::AudioClip* clip = v.clip.Get();
@@ -111,7 +118,8 @@ void AudioDevice::Update() {
       s.id = v.id;
       s.clip = clip->name();
       s.file = clip->file().string();
-      s.volume = v.volume;
+      const audio::AudioSource* source = v.source.Get();
+      s.volume = v.volume * master * (source && source->music ? music : effects);
       s.loop = v.loop;
       s.paused = system->IsPaused();
       s.positionSec = v.positionSec;

@@ -47,6 +47,8 @@ class AudioDevice {
   std::shared_ptr<const std::vector<float>> Clip(const std::string& name, const std::string& file);
 
   bool open() const { return device_ != 0; }
+  /// Silences every voice (the window is not in front and the player asked for that).
+  void SetMuted(bool muted) { muted_ = muted; }
 
  private:
   struct Voice {
@@ -59,6 +61,7 @@ class AudioDevice {
   void Mix(float* out, int frames);
 
   World& world_;
+  bool muted_ = false;
   SDL_AudioDeviceID device_ = 0;
   std::mutex mutex_;  // voices_ and finished_ are shared with the device's thread
   std::map<uint64_t, Voice> voices_;

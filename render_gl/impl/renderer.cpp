@@ -183,7 +183,8 @@ GLint Renderer::U(const char* name) {
 }
 
 bool Renderer::Init(std::string& error) {
-  if (IsSoftwareRenderer()) {
+  software_ = IsSoftwareRenderer();
+  if (software_) {
     // On a CPU anisotropic filtering multiplies the cost of every textured pixel (8× made a
     // frame of level 1 take 200 ms on llvmpipe), 4× multisampling nearly doubles the cost of
     // every pixel, and shading is most of the rest: the 3D picture is drawn at three quarters
@@ -197,10 +198,7 @@ bool Renderer::Init(std::string& error) {
     adaptiveScale_ = true;
     shadowInterval_ = 2;
   }
-  const std::string fragment = std::string("#version 330 core\n#define SHADOW_TAPS ") +
-                               std::to_string(shadowTaps_) + "\n" + kMainFragment;
-  mainProgram_ = BuildProgram("lit", kMainVertex, fragment.c_str(), error);
-  if (!mainProgram_) return false;
+  if (!BuildMainProgram(error)) return false;
   shadowProgram_ = BuildProgram("shadow", kShadowVertex, kShadowFragment, error);
   if (!shadowProgram_) return false;
   skyProgram_ = BuildProgram("sky", kSkyVertex, kSkyFragment, error);
@@ -234,9 +232,7 @@ bool Renderer::Init(std::string& error) {
   glGenVertexArrays(1, &skyVao_);
 
   glGenTextures(1, &shadowTexture_);
-  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
-               GL_FLOAT, nullptr);
+  AllocateShadowMap();
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -360,6 +356,44 @@ void Renderer::DrawShadowMap(const render::RenderScene& scene, const glm::mat4& 
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
+bool Renderer::BuildMainProgram(std::string& error) {
+  const std::string fragment = std::string("#version 330 core\n#define SHADOW_TAPS ") +
+                               std::to_string(shadowTaps_) + "\n" + kMainFragment;
+  const GLuint program = BuildProgram("lit", kMainVertex, fragment.c_str(), error);
+  if (!program) return false;
+  if (mainProgram_) glDeleteProgram(mainProgram_);
+  mainProgram_ = program;
+  mainUniforms_.clear();
+  return true;
+}
+
+void Renderer::AllocateShadowMap() {
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT,
+               GL_FLOAT, nullptr);
+  shadowSignature_ = 0;  // redrawn at the next frame
+}
+
+bool Renderer::SetQuality(std::string_view shadows, std::string_view antiAliasing, std::string& error) {
+  const bool high = shadows == "high" || (shadows != "low" && !software_);
+  shadowsOn_ = shadows != "off";
+  const int size = high ? 2048 : 1024, taps = high ? 4 : 1;
+  if (taps != shadowTaps_) {
+    const int old = shadowTaps_;
+    shadowTaps_ = taps;
+    if (!BuildMainProgram(error)) {
+      shadowTaps_ = old;
+      return false;
+    }
+  }
+  if (size != shadowSize_) {
+    shadowSize_ = size;
+    AllocateShadowMap();
+  }
+  samples_ = antiAliasing == "4x" ? 4 : antiAliasing == "2x" ? 2 : antiAliasing == "off" || software_ ? 0 : 4;
+  return true;
+}
+
 void Renderer::NoteFrameTime(double seconds) {
   if (!adaptiveScale_ || !(seconds > 0)) return;
   smoothedFrame_ = smoothedFrame_ == 0 ? seconds : smoothedFrame_ * 0.9 + seconds * 0.1;
@@ -380,7 +414,8 @@ void Renderer::NoteFrameTime(double seconds) {
 
 void Renderer::FixRenderScale(float scale) {
   if (scale <= 0) {
-    adaptiveScale_ = IsSoftwareRenderer();
+    adaptiveScale_ = software_;
+    if (!software_) renderScale_ = 1;
     return;
   }
   adaptiveScale_ = false;
@@ -411,7 +446,7 @@ void Renderer::Draw3D(const render::RenderScene& scene, GLuint fbo, int w, int h
   const render::Environment& env = scene.environment;
   const render::CameraView& cam = scene.camera;
   const bool lit = scene.light.found;
-  const bool shadows = lit && scene.light.shadows && cam.found;
+  const bool shadows = lit && scene.light.shadows && cam.found && shadowsOn_;
   glm::mat4 lightViewProj(1.0f);
   if (shadows) {
     lightViewProj = ShadowMatrix(scene);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <glm/glm.hpp>
 
@@ -83,6 +84,12 @@ class Renderer {
   float renderScale() const { return renderScale_; }
   /// Fixes the 3D scale (0.5 to 1), or gives it back to the frame-time rule (0).
   void FixRenderScale(float scale);
+  /// Shadow map and multisampling as the player set them. `shadows`: "off" (none), "low" (a
+  /// 1024² map, one compare a pixel), "high" (2048², four), "automatic" (high on a GPU, low on
+  /// a software rasteriser). `antiAliasing`: "off", "2x", "4x", "automatic" (4x on a GPU,
+  /// off on a software rasteriser). Cheap when nothing changes; a change of the shadow
+  /// compares rebuilds the lit program. False with the reason in `error`.
+  bool SetQuality(std::string_view shadows, std::string_view antiAliasing, std::string& error);
   /// Shadow-map redraws so far (a map whose casters and light did not move is kept).
   int shadowRedraws() const { return shadowRedraws_; }
 
@@ -112,6 +119,10 @@ class Renderer {
   int samples_ = 4;
   float anisotropy_ = 8;
   int shadowTaps_ = 4;  ///< filtered shadow-map compares a pixel: 4 on a GPU, 1 on a CPU
+  bool shadowsOn_ = true;
+  bool software_ = false;
+  bool BuildMainProgram(std::string& error);
+  void AllocateShadowMap();
   GLuint whiteTexture_ = 0;
   std::map<std::string, GpuTexture> textures_;
   Canvas2D canvas_;

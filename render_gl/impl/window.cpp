@@ -19,6 +19,8 @@
 #include "platform/input/actions.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
+#include "platform/settings/keys.h"
+#include "platform/settings/settings.h"
 #include "platform/ui/ui.h"
 #include "render_gl/impl/audio_device.h"
 #include "render_gl/impl/frame.h"
@@ -233,6 +235,8 @@ class Window {
     pads_ = std::make_unique<Gamepads>();
     if (!pads_->Open(o_.padMappingFile)) pads_.reset();
     UpdateSizes();
+    appliedW_ = o_.width;
+    appliedH_ = o_.height;
     return true;
   }
 
@@ -243,6 +247,7 @@ class Window {
     bool measured = false;  // the frame before this one counts for the benchmark
     while (true) {
       if (!PumpEvents()) break;
+      ApplySettings();
       const auto now = Clock::now();
       const double dt = first ? 0.0 : std::chrono::duration<double>(now - last).count();
       last = now;
@@ -299,6 +304,45 @@ class Window {
   }
 
  private:
+  // The player's settings, applied when they change: the Settings screen changes them live.
+  void ApplySettings() {
+    const settings::Store& s = settings::Current();
+    if (s.Revision() == appliedRevision_) return;
+    appliedRevision_ = s.Revision();
+    // Benchmarks measure the frame's own cost, not the display's refresh.
+    SDL_GL_SetSwapInterval(s.GetBool(settings::kVsync) && o_.benchmarkFrames == 0 ? 1 : 0);
+    const bool full = s.GetBool(settings::kFullscreen);
+    if (full != static_cast<bool>(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP))
+      SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Only a changed size moves the window: a size the player dragged it to stays otherwise.
+    const int w = s.GetInt(settings::kWindowWidth), h = s.GetInt(settings::kWindowHeight);
+    if (!full && (w != appliedW_ || h != appliedH_)) SDL_SetWindowSize(window_, w, h);
+    appliedW_ = w;
+    appliedH_ = h;
+    UpdateSizes();
+    renderer_->FixRenderScale(static_cast<float>(s.GetNumber(settings::kRenderScale)));
+    std::string error;
+    if (!renderer_->SetQuality(s.GetString(settings::kShadows), s.GetString(settings::kAntiAliasing), error))
+      log::Line("render: " + error);
+    muteUnfocused_ = s.GetBool(settings::kMuteUnfocused);
+    keysByPosition_ = s.GetString(settings::kKeysBy) == "position";
+    UpdateMute();
+  }
+  void UpdateMute() {
+    if (audio_) audio_->SetMuted(muteUnfocused_ && !focused_);
+  }
+  // By position, the letter and digit keys are named by their place on a US keyboard (the
+  // scancode), so W A S D stay together on any layout; otherwise by what the key prints.
+  SDL_Keycode KeyCode(const SDL_Keysym& k) const {
+    if (!keysByPosition_) return k.sym;
+    if (k.scancode >= SDL_SCANCODE_A && k.scancode <= SDL_SCANCODE_Z)
+      return 'a' + (k.scancode - SDL_SCANCODE_A);
+    if (k.scancode >= SDL_SCANCODE_1 && k.scancode <= SDL_SCANCODE_9)
+      return '1' + (k.scancode - SDL_SCANCODE_1);
+    if (k.scancode == SDL_SCANCODE_0) return '0';
+    return k.sym;
+  }
+
   void UpdateSizes() {
     SDL_GetWindowSize(window_, &pointW_, &pointH_);
     SDL_GL_GetDrawableSize(window_, &pixelW_, &pixelH_);
@@ -353,6 +397,11 @@ class Window {
           return false;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseEverything();
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+              e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            focused_ = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+            UpdateMute();
+          }
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
             UpdateSizes();
           break;
@@ -360,9 +409,9 @@ class Window {
         case SDL_KEYUP: {
           const bool down = e.type == SDL_KEYDOWN;
           if (down && !e.key.repeat && e.key.keysym.sym == SDLK_F11) {
+            // The player's choice, kept like one made on the Settings screen.
             const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            UpdateSizes();
+            settings::Current().Set(settings::kFullscreen, !full);
             break;
           }
           if (down && !e.key.repeat && e.key.keysym.sym == SDLK_F3) {
@@ -370,7 +419,7 @@ class Window {
             break;
           }
           if (e.key.repeat) break;
-          if (auto k = MapKey(e.key.keysym.sym)) {
+          if (auto k = MapKey(KeyCode(e.key.keysym))) {
             if (down) {
               input::PressKey(*k);
               held_.insert(*k);
@@ -458,6 +507,9 @@ class Window {
   int pointW_ = 1, pointH_ = 1, pixelW_ = 1, pixelH_ = 1;
   bool overlay_ = false;
   bool help_ = false, helpSeen_ = false;
+  uint64_t appliedRevision_ = 0;
+  int appliedW_ = 0, appliedH_ = 0;
+  bool focused_ = true, muteUnfocused_ = true, keysByPosition_ = false;
   std::vector<HelpLine> helpLines_;
   std::unique_ptr<Gamepads> pads_;
   FrameStats stats_;

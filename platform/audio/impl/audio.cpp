@@ -61,6 +61,7 @@ std::unique_ptr<AudioClip> AudioClip::FromWav(std::string name, const std::files
 void AudioSource::Describe(reflect::ClassBuilder<AudioSource>& c) {
   c.Field("clip", &AudioSource::clip)
       .Field("volume", &AudioSource::volume)
+      .Field("music", &AudioSource::music)
       .Field("loop", &AudioSource::loop)
       .Field("playOnAwake", &AudioSource::playOnAwake);
 }

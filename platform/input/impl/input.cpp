@@ -75,6 +75,7 @@ struct State {
   Pad nowhere;  // input of a pad that is not connected goes here
   uint64_t connections = 0;
   float deadZone = kDefaultDeadZone;
+  StickResponse response;
   Switch keys[kKeyCount];
   Switch mouseButtons[kMouseButtons];
   glm::vec2 mousePosition{0.0f}, pendingMousePosition{0.0f};
@@ -169,8 +170,10 @@ void LatchPads() {
   if (const Pad* p = Driving()) {
     auto at = [&](PadAxis a) { return p->raw[static_cast<size_t>(a)]; };
     auto put = [&](PadAxis a, float v) { s.padAxes[static_cast<size_t>(a)] = v; };
-    const glm::vec2 left = StickAfterDeadZone({at(PadAxis::LeftX), at(PadAxis::LeftY)}, s.deadZone);
-    const glm::vec2 right = StickAfterDeadZone({at(PadAxis::RightX), at(PadAxis::RightY)}, s.deadZone);
+    const glm::vec2 left = ApplyStickResponse(
+        StickAfterDeadZone({at(PadAxis::LeftX), at(PadAxis::LeftY)}, s.deadZone), s.response);
+    const glm::vec2 right = ApplyStickResponse(
+        StickAfterDeadZone({at(PadAxis::RightX), at(PadAxis::RightY)}, s.deadZone), s.response);
     put(PadAxis::LeftX, left.x);
     put(PadAxis::LeftY, left.y);
     put(PadAxis::RightX, right.x);
@@ -377,8 +380,10 @@ void BeginFrame() {
 
 void Reset() {
   const float deadZone = S().deadZone;  // configuration, not the run's state
+  const StickResponse response = S().response;
   S() = State{};
   S().deadZone = deadZone;
+  S().response = response;
   detail::ResetActionState();
 }
 
@@ -459,6 +464,19 @@ void SetDeadZone(float fraction) {
   S().deadZone = std::isnan(fraction) ? kDefaultDeadZone : std::clamp(fraction, 0.0f, 0.9f);
 }
 float DeadZone() { return S().deadZone; }
+
+void SetStickResponse(StickResponse r) {
+  r.sensitivity = std::isnan(r.sensitivity) ? 1.0f : std::clamp(r.sensitivity, 0.25f, 2.0f);
+  S().response = r;
+}
+StickResponse GetStickResponse() { return S().response; }
+
+glm::vec2 ApplyStickResponse(glm::vec2 stick, StickResponse r) {
+  glm::vec2 v = glm::clamp(stick * r.sensitivity, glm::vec2(-1.0f), glm::vec2(1.0f));
+  if (r.invertX) v.x = -v.x;
+  if (r.invertY) v.y = -v.y;
+  return v;
+}
 
 glm::vec2 StickAfterDeadZone(glm::vec2 raw, float deadZone) {
   const float m = glm::length(raw);

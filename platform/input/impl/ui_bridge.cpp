@@ -7,6 +7,8 @@
 #include "platform/input/playthrough.h"
 #include "platform/log/log.h"
 #include "platform/render/render.h"
+#include "platform/settings/keys.h"
+#include "platform/settings/settings.h"
 #include "platform/ui/ui.h"
 
 namespace bw::input {
@@ -122,16 +124,26 @@ void ConnectKeyboardNavigation(World& world) {
 
 void ConnectHoldButtons(World& world) {
   World* w = &world;
-  std::vector<std::pair<const Action*, bool>> holds;  // and whether its button is pressed now
+  struct Hold {
+    const Action* action;
+    bool pressed = false;  // its button is pressed now
+    bool latched = false;  // hold-to-toggle: pressed once, held until pressed again
+  };
+  std::vector<Hold> holds;
   for (const Action* a : Actions())
-    if (!a->holdButton.empty()) holds.emplace_back(a, false);
+    if (!a->holdButton.empty()) holds.push_back({a});
   world.Service<InputService>().AddLatchListener([w, holds]() mutable {
     ui::UiSystem* ui = w->FindService<ui::UiSystem>();
     if (!ui) return;
+    const bool toggle = settings::Current().GetBool(settings::kHoldToToggle);
     for (size_t i = 0; i < holds.size(); ++i) {
-      auto& [action, pressed] = holds[i];
+      auto& [action, pressed, latched] = holds[i];
       const int pointer = kHoldPointer + static_cast<int>(i);
-      const bool held = ActionHeld(action->id);
+      if (!toggle)
+        latched = false;
+      else if (ActionWentDown(action->id))
+        latched = !latched;
+      const bool held = toggle ? latched : ActionHeld(action->id);
       if (held && !pressed) {
         // Only a shown button is pressed; in a level without it the binding does nothing.
         Object* button = w->Find(action->holdButton);

@@ -44,7 +44,7 @@ const bool kDefined = [] {
   Define(std::move(scale));
   Define(Choice(kShadows, {"automatic", "off", "low", "high"}, "shadow quality"));
   Define(Choice(kAntiAliasing, {"automatic", "off", "2x", "4x"}, "multisampling of the picture"));
-  Define(Range(kUiScale, 1.0, 0.75, 1.5, "size of panels and buttons against the layout for the window"));
+  Define(Range(kUiScale, 1.0, 0.75, 1.0, "size of panels and buttons; 1 is the largest at which all fit"));
   Define(Range(kMasterVolume, 1.0, 0.0, 1.0, "volume of everything"));
   Define(Range(kMusicVolume, 1.0, 0.0, 1.0, "volume of the music"));
   Define(Range(kEffectsVolume, 1.0, 0.0, 1.0, "volume of the sound effects"));

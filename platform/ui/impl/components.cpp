@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "platform/core/world.h"
+#include "platform/settings/keys.h"
+#include "platform/settings/settings.h"
 #include "platform/ui/impl/layout_math.h"
 #include "platform/ui/ui.h"
 
@@ -70,6 +72,13 @@ void Canvas::Awake() { GetWorld().Service<UiSystem>(); }
 
 float Canvas::ScaleFor(glm::vec2 screen) const {
   if (!scaleWithScreenSize) return scaleFactor > 0 && std::isfinite(scaleFactor) ? scaleFactor : 1.0f;
+  // The player's UI size: at most 1, so that what fits the reference still fits the screen.
+  if (screenMatchMode == ScreenMatchMode::Expand)
+    return BaseScale(screen) * static_cast<float>(settings::Current().GetNumber(settings::kUiScale));
+  return BaseScale(screen);
+}
+
+float Canvas::BaseScale(glm::vec2 screen) const {
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.0f;
   // Blending the logarithms keeps the result symmetric: a screen twice as wide and half as
   // high as the reference gives 1 at a match of 0.5.

@@ -222,6 +222,40 @@ TEST(PadDeadZone, RadialAndRescaled) {
   for (auto [raw, expect] : triggers) EXPECT_NEAR(TriggerAfterDeadZone(raw, 0.15f), expect, 1e-5f) << raw;
 }
 
+// The player's stick sensitivity and inversion, after the dead zone; triggers keep their value.
+TEST_F(InputTest, StickResponseScalesAndMirrorsTheSticksOnly) {
+  const struct {
+    StickResponse r;
+    glm::vec2 in, out;
+  } cases[] = {
+      {{1.0f, false, false}, {0.4f, -0.2f}, {0.4f, -0.2f}},
+      {{2.0f, false, false}, {0.4f, -0.7f}, {0.8f, -1.0f}},  // clamped to the full throw
+      {{0.5f, false, false}, {1.0f, 0.5f}, {0.5f, 0.25f}},
+      {{1.0f, true, false}, {0.4f, -0.2f}, {-0.4f, -0.2f}},
+      {{1.0f, false, true}, {0.4f, -0.2f}, {0.4f, 0.2f}},
+      {{1.5f, true, true}, {0.4f, -0.2f}, {-0.6f, 0.3f}},
+  };
+  for (const auto& c : cases) {
+    const glm::vec2 v = ApplyStickResponse(c.in, c.r);
+    EXPECT_NEAR(v.x, c.out.x, 1e-5f) << c.r.sensitivity << " " << c.r.invertX << c.r.invertY;
+    EXPECT_NEAR(v.y, c.out.y, 1e-5f) << c.r.sensitivity << " " << c.r.invertX << c.r.invertY;
+  }
+  SetStickResponse({9.0f, false, false});
+  EXPECT_EQ(GetStickResponse().sensitivity, 2.0f) << "clamped to 0.25 .. 2";
+  // Through the latch: the left stick mirrored, the trigger as it was.
+  SetDeadZone(0.0f);
+  SetStickResponse({1.0f, true, false});
+  ConnectPad(0);
+  SetPadAxis(0, PadAxis::LeftX, 0.5f);
+  SetPadAxis(0, PadAxis::RightTrigger, 0.5f);
+  Frames(1);
+  EXPECT_NEAR(GetPadAxis(PadAxis::LeftX), -0.5f, 1e-5f);
+  EXPECT_NEAR(GetPadAxis(PadAxis::RightTrigger), 0.5f, 1e-5f);
+  SetStickResponse({});
+  SetDeadZone(kDefaultDeadZone);
+  DisconnectPad(0);
+}
+
 // Sticks and triggers drive the machines' axes through the action table with the dead zone;
 // several pads may be connected, the first one still there drives, and losing it is seen for
 // one frame.

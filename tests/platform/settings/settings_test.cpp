@@ -187,13 +187,14 @@ TEST(SettingsStore, SetChecksLikeALoadAndRefusesTheWrongKind) {
   Store s{fs::path()};
   bw::log::ScopedCapture log;
   EXPECT_TRUE(s.Set(bw::settings::kUiScale, 9));
-  EXPECT_DOUBLE_EQ(s.GetNumber(bw::settings::kUiScale), 1.5);
-  EXPECT_TRUE(log.Contains("settings: ui.scale: 9 is outside a number from 0.75 to 1.5; clamped to 1.5"));
+  EXPECT_DOUBLE_EQ(s.GetNumber(bw::settings::kUiScale), 1.0);
+  EXPECT_TRUE(log.Contains("settings: ui.scale: 9 is outside a number from 0.75 to 1; clamped to 1"));
   EXPECT_FALSE(s.Set(bw::settings::kShadows, "ultra"));
   EXPECT_FALSE(s.Set(bw::settings::kFullscreen, 1));
   EXPECT_EQ(s.GetString(bw::settings::kShadows), "automatic");
   EXPECT_FALSE(s.GetBool(bw::settings::kFullscreen));
   EXPECT_TRUE(log.Contains("settings: graphics.shadows: expected one of"));
+  EXPECT_TRUE(s.Set(bw::settings::kUiScale, 0.8));
   s.ResetDefinedToDefaults();
   EXPECT_DOUBLE_EQ(s.GetNumber(bw::settings::kUiScale), 1.0);
 }

@@ -6,6 +6,8 @@
 #include "platform/input/actions.h"
 #include "platform/input/input.h"
 #include "platform/input/playthrough.h"
+#include "platform/settings/keys.h"
+#include "platform/settings/settings.h"
 #include "ui_fixture.h"
 
 namespace bw::ui {
@@ -272,6 +274,29 @@ TEST_F(Focus, AHoldActionHoldsItsButtonWhileABindingIsHeld) {
   input::SetPadButton(0, PadButton::Y, false);
   Frames(2);
   EXPECT_FALSE(button.isPressed());
+}
+
+// With the player's hold-to-toggle setting a press latches the button until the next press.
+TEST_F(Focus, HoldToToggleLatchesTheHoldButtonOnAPress) {
+  ASSERT_TRUE(kHoldAdded);
+  settings::Current().Set(settings::kHoldToToggle, true);
+  Object& hold = test::MakeBox(world, "Hold", *canvas, {0, -300}, {150, 80});
+  auto& button = hold.AddComponent<Button>();
+  button.AddListener([] {});
+  Frames(1);
+  Tap(Key::F6);
+  Frames(2);
+  EXPECT_TRUE(button.isPressed()) << "held on after the key is let go";
+  Tap(Key::F6);
+  Frames(2);
+  EXPECT_FALSE(button.isPressed()) << "the next press lets go";
+  settings::UseMemory();
+  input::PressKey(Key::F6);
+  Frames(2);
+  EXPECT_TRUE(button.isPressed());
+  input::ReleaseKey(Key::F6);
+  Frames(2);
+  EXPECT_FALSE(button.isPressed()) << "without the setting, held only while held";
 }
 
 }  // namespace

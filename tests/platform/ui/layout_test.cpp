@@ -1,4 +1,6 @@
 // Rect layout: anchors, pivot, size delta and local position against the screen size.
+#include "platform/settings/keys.h"
+#include "platform/settings/settings.h"
 #include "ui_fixture.h"
 
 namespace bw {
@@ -131,6 +133,24 @@ TEST(RectLayout, ScreenMatchModesAtOtherAspects) {
       EXPECT_LE(r.y + r.w, c.screen.y + 0.01f);
     }
   }
+}
+
+// The player's UI scale makes expanding canvases smaller, never larger than the fit.
+TEST(RectLayout, TheUiScaleSettingShrinksExpandingCanvases) {
+  World w;
+  auto& ui = w.Service<ui::UiSystem>();
+  Object& canvas = test::MakeCanvas(w, "Canvas");
+  auto& cv = *canvas.GetComponent<ui::Canvas>();
+  cv.scaleWithScreenSize = true;
+  cv.screenMatchMode = ui::ScreenMatchMode::Expand;
+  Object& box = test::MakeBox(w, "Box", canvas, {0, 0}, {100, 100});
+  ui.SetScreenSize(1920, 1080);
+  EXPECT_FLOAT_EQ(ui.ScaleFactor(box), 1.0f);
+  settings::Current().Set(settings::kUiScale, 0.8);
+  EXPECT_FLOAT_EQ(ui.ScaleFactor(box), 0.8f);
+  cv.screenMatchMode = ui::ScreenMatchMode::MatchWidthOrHeight;
+  EXPECT_FLOAT_EQ(ui.ScaleFactor(box), 1.0f) << "only expanding canvases follow it";
+  settings::UseMemory();
 }
 
 TEST(RectLayout, LocalPositionWritesAreTakenOverAndAnchoredWritesMoveAtOnce) {
