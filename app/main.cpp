@@ -15,20 +15,24 @@ using bw::app::PlayOptions;
 using bw::app::Settings;
 
 // The settings are accepted by every command, before or after its name.
+// An empty value would silently fall back to the default folder: a typo such as
+// --data-dir "$DIR" with DIR unset must not play on the player's own progress or settings.
+CLI::Validator NonEmptyFolder() {
+  return CLI::Validator(
+      [](const std::string& v) {
+        return v.empty() ? std::string("an empty folder name; leave the option out for the default") : "";
+      },
+      "DIR");
+}
+
 void AddSettings(CLI::App& app, Settings& s, std::string& window) {
   app.add_option("--content", s.contentDir,
                  "content folder (default: $BEACHWORKS_CONTENT, else ../share/beachworks beside the "
                  "executable, else the content/ folder found walking up from it)");
-  // An empty value would silently fall back to the default profile: a typo such as
-  // --data-dir "$DIR" with DIR unset must not play on the player's own progress.
   app.add_option("--data-dir", s.dataDir,
                  "player data folder (default: $BEACHWORKS_DATA_DIR, else $XDG_DATA_HOME/beachworks, else "
                  "~/.local/share/beachworks)")
-      ->check(CLI::Validator(
-          [](const std::string& v) {
-            return v.empty() ? std::string("an empty folder name; leave the option out for the default") : "";
-          },
-          "DIR"));
+      ->check(NonEmptyFolder());
   app.add_option("--server", s.server, "the maker's server base address (default: file://<content>/promo)");
   app.add_option("--store-host", s.storeHost, "the store's web host")->capture_default_str();
   app.add_option("--app-id", s.appId, "application identifier")->capture_default_str();
@@ -45,11 +49,7 @@ void AddSettings(CLI::App& app, Settings& s, std::string& window) {
   app.add_option("--config-dir", s.configDir,
                  "settings folder (default: $BEACHWORKS_CONFIG_DIR, else $XDG_CONFIG_HOME/beachworks, else "
                  "~/.config/beachworks)")
-      ->check(CLI::Validator(
-          [](const std::string& v) {
-            return v.empty() ? std::string("an empty folder name; leave the option out for the default") : "";
-          },
-          "DIR"));
+      ->check(NonEmptyFolder());
   app.add_option("--set", s.overrides,
                  "KEY=VALUE: a setting for this run only, never saved (docs/settings.md)")
       ->expected(1)

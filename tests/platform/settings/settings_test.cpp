@@ -12,6 +12,7 @@
 
 #include "platform/log/log.h"
 #include "platform/settings/keys.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using bw::settings::Store;
@@ -19,24 +20,11 @@ using Json = nlohmann::json;
 
 namespace {
 
-class TempDir {
+// The scratch folder and its settings file.
+class TempDir : public bw::test::TempDir {
  public:
-  TempDir() {
-    static int counter = 0;
-    path_ = fs::temp_directory_path() /
-            ("bw-settings-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path File() const { return path_ / "settings.json"; }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
+  TempDir() : bw::test::TempDir("bw-settings") {}
+  fs::path File() const { return Path() / "settings.json"; }
 };
 
 void Write(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
