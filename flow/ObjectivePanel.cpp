@@ -19,7 +19,8 @@ void ObjectivePanel::Describe(reflect::ClassBuilder<ObjectivePanel>& c) {
       .Field("edgeArrow", &ObjectivePanel::edgeArrow)
       .Field("arrowSprite", &ObjectivePanel::arrowSprite)
       .Field("plusOneSec", &ObjectivePanel::plusOneSec)
-      .Field("arrowMargin", &ObjectivePanel::arrowMargin);
+      .Field("arrowMargin", &ObjectivePanel::arrowMargin)
+      .Field("arrowAboveTarget", &ObjectivePanel::arrowAboveTarget);
 }
 BW_REGISTER(ObjectivePanel)
 
@@ -75,22 +76,29 @@ void ObjectivePanel::Update() {
   UpdateArrow(task);
 }
 
-bool ObjectivePanel::ArrowDirection(glm::vec3 p, float tanHalfFov, float aspect, float distance, float farM,
-                                    glm::vec2& direction) {
+ObjectivePanel::ArrowPlace ObjectivePanel::PlaceArrow(glm::vec3 p, float tanHalfFov, float aspect,
+                                                      float farM) {
+  ArrowPlace place;
+  glm::vec2 direction;
   if (p.z > 0.0f) {
     const glm::vec2 ndc(p.x / (p.z * tanHalfFov * aspect), p.y / (p.z * tanHalfFov));
-    const bool onScreen = std::abs(ndc.x) <= 1.0f && std::abs(ndc.y) <= 1.0f;
-    if (onScreen && distance <= farM) return false;
-    // On screen but far: the arrow points at it from the edge, in the screen's proportions.
+    if (std::abs(ndc.x) <= 1.0f && std::abs(ndc.y) <= 1.0f) {
+      if (glm::length(p) <= farM) return place;
+      place.kind = ArrowPlace::Over;
+      place.direction = {0.0f, -1.0f};
+      place.ndc = ndc;
+      return place;
+    }
+    // In the screen's proportions, so the arrow leaves the centre towards the target.
     direction = glm::vec2(ndc.x * aspect, ndc.y);
   } else {
     // Behind the camera: sideways towards it, or straight down ("turn round") when dead behind.
     direction = glm::vec2(p.x, p.y);
     if (glm::length(direction) < 1e-3f * std::max(1.0f, -p.z)) direction = glm::vec2(0.0f, -1.0f);
   }
-  if (glm::length(direction) < 1e-6f) direction = glm::vec2(0.0f, 1.0f);
-  direction = glm::normalize(direction);
-  return true;
+  place.kind = ArrowPlace::Edge;
+  place.direction = glm::normalize(direction);
+  return place;
 }
 
 int ObjectivePanel::ArrowIndex(glm::vec2 d) {
@@ -105,28 +113,33 @@ void ObjectivePanel::UpdateArrow(const ObjectiveTask* task) {
   const Object* target = task ? task->target.Get() : nullptr;
   const render::Camera* camera = render::FindActiveCamera(GetWorld());
   const auto* ui = GetWorld().FindService<ui::UiSystem>();
-  glm::vec2 dir(0.0f);
-  bool want = target && target->activeInHierarchy() && !target->IsDestroyRequested() && camera && ui;
-  if (want) {
+  ArrowPlace place;
+  if (target && target->activeInHierarchy() && !target->IsDestroyRequested() && camera && ui) {
     const Object& cam = camera->GetObject();
     const glm::vec3 inCamera = glm::inverse(cam.rotation()) * (target->position() - cam.position());
     const glm::vec2 screen = ui->ScreenSize();
     const float aspect = screen.y > 0.0f ? screen.x / screen.y : 1.0f;
-    want = ArrowDirection(inCamera, std::tan(glm::radians(camera->fieldOfView) * 0.5f), aspect,
-                          glm::length(inCamera), task->arrowFarM, dir);
+    place = PlaceArrow(inCamera, std::tan(glm::radians(camera->fieldOfView) * 0.5f), aspect, task->arrowFarM);
   }
-  arrow->GetObject().SetActive(want);
-  if (!want) return;
-  // On the edge of the arrow's parent (the full screen), where the direction leaves it.
+  arrow->GetObject().SetActive(place.kind != ArrowPlace::None);
+  if (place.kind == ArrowPlace::None) return;
+  // The arrow's parent covers the screen; positions are from its centre, in canvas units.
   const Object* parent = arrow->GetObject().parent();
   const ui::RectLayout* frame = parent ? parent->GetComponent<ui::RectLayout>() : nullptr;
-  const glm::vec2 half =
-      glm::max((frame ? frame->Size() : glm::vec2(1280, 720)) * 0.5f - arrowMargin, glm::vec2(1.0f));
-  const float t = std::min(std::abs(dir.x) > 1e-6f ? half.x / std::abs(dir.x) : 1e9f,
-                           std::abs(dir.y) > 1e-6f ? half.y / std::abs(dir.y) : 1e9f);
-  arrow->SetAnchoredPosition(dir * t);
+  const glm::vec2 half = (frame ? frame->Size() : glm::vec2(1920.0f, 1080.0f)) * 0.5f;
+  const glm::vec2 inner = glm::max(half - arrowMargin, glm::vec2(1.0f));
+  glm::vec2 at;
+  if (place.kind == ArrowPlace::Over) {
+    at = glm::clamp(place.ndc * half + glm::vec2(0.0f, arrowAboveTarget), -inner, inner);
+  } else {
+    const glm::vec2 d = place.direction;
+    const float t = std::min(std::abs(d.x) > 1e-6f ? inner.x / std::abs(d.x) : 1e9f,
+                             std::abs(d.y) > 1e-6f ? inner.y / std::abs(d.y) : 1e9f);
+    at = d * t;
+  }
+  arrow->SetAnchoredPosition(at);
   if (auto* image = arrow->GetComponent<ui::Image>())
-    image->sprite = arrowSprite + "_" + text::Str(ArrowIndex(dir));
+    image->sprite = arrowSprite + "_" + text::Str(ArrowIndex(place.direction));
 }
 
 }  // namespace bw::game

@@ -24,16 +24,25 @@ class ObjectivePanel : public Component {
   Ref<ui::RectLayout> edgeArrow;
   std::string arrowSprite = "ui_arrow";
   float plusOneSec = 1.2f;
-  float arrowMargin = 70.0f;  ///< canvas units between the arrow's centre and the screen's edge
+  float arrowMargin = 70.0f;       ///< canvas units between the arrow's centre and the screen's edge
+  float arrowAboveTarget = 70.0f;  ///< canvas units between a far target and the arrow above it
 
   void Update() override;
 
   /// The task whose sentence the briefing shows now, or null.
   const ObjectiveTask* CurrentTask() const { return task_.Get(); }
-  /// Where the arrow points, from the target's position in the camera's frame: a unit
-  /// direction on the screen (x right, y up), and whether the arrow is wanted at all.
-  static bool ArrowDirection(glm::vec3 inCamera, float tanHalfFov, float aspect, float distance, float farM,
-                             glm::vec2& direction);
+  /// Where the arrow goes, from the target's position in the camera's frame.
+  struct ArrowPlace {
+    enum Kind { None, Edge, Over } kind = None;
+    /// Edge: the unit direction on the screen (x right, y up) the arrow points, from the centre
+    /// to where it sits on the edge. Over: (0, -1), the arrow points down at the target.
+    glm::vec2 direction{0.0f};
+    /// Over: the target's place on the screen, -1..1 each way.
+    glm::vec2 ndc{0.0f};
+  };
+  /// None while the target is on screen and within farM of the camera; Over while it is on
+  /// screen but farther (the arrow hangs above it); Edge while it is off screen or behind.
+  static ArrowPlace PlaceArrow(glm::vec3 inCamera, float tanHalfFov, float aspect, float farM);
   /// The sprite index 0..15 for a screen direction.
   static int ArrowIndex(glm::vec2 direction);
 

@@ -50,22 +50,24 @@ class LayoutAtWindowSizes : public test::GameTest,
     }
     return out;
   }
-  // Pads that cover another pad, or `panel` when given, one line each.
+  // Pads (and the objective panel, which stays up in play) that cover one another, or `panel`
+  // when given, one line each.
   std::string PadsOver(const Object* panel) {
     auto& ui = world.Service<ui::UiSystem>();
-    const auto pads = world.FindObjectsOfType<game::AxisButton>();
+    std::vector<Object*> pads;
+    for (game::AxisButton* pad : world.FindObjectsOfType<game::AxisButton>())
+      pads.push_back(&pad->GetObject());
+    if (Object* objective = world.Find("pnGamePlay/ObjectivePanel")) pads.push_back(objective);
     const glm::vec4 briefing = panel ? ui.ScreenRect(*panel) : glm::vec4(0);
     std::string out;
     for (size_t i = 0; i < pads.size(); ++i) {
-      const glm::vec4 a = ui.ScreenRect(pads[i]->GetObject());
+      const glm::vec4 a = ui.ScreenRect(*pads[i]);
       if (panel && Overlap(a, briefing))
-        out += pads[i]->GetObject().Path() + " at " + Text(a) + " covers the briefing at " + Text(briefing) +
-               "\n";
+        out += pads[i]->Path() + " at " + Text(a) + " covers the briefing at " + Text(briefing) + "\n";
       for (size_t j = i + 1; j < pads.size(); ++j) {
-        const glm::vec4 b = ui.ScreenRect(pads[j]->GetObject());
+        const glm::vec4 b = ui.ScreenRect(*pads[j]);
         if (Overlap(a, b))
-          out += pads[i]->GetObject().Path() + " at " + Text(a) + " covers " + pads[j]->GetObject().Path() +
-                 " at " + Text(b) + "\n";
+          out += pads[i]->Path() + " at " + Text(a) + " covers " + pads[j]->Path() + " at " + Text(b) + "\n";
       }
     }
     return out;

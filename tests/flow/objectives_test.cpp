@@ -7,6 +7,8 @@
 #include "flow/MissionAI.h"
 #include "flow/ProgressBar.h"
 #include "machines/ExcavatorControl.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
 #include "support/game_fixture.h"
 
 namespace bw::game {
@@ -123,30 +125,65 @@ TEST_F(Objectives, TheCurrentTaskFollowsTheBriefingSentence) {
   EXPECT_FALSE(Shown(panel->txtCount));
 }
 
-TEST(ObjectiveArrow, PointsToTheDestinationFromTheEdgeOnlyWhenItIsOffScreenOrFar) {
+TEST(ObjectiveArrow, PointsFromTheEdgeWhileTheDestinationIsOffScreenAndDownAtItWhileItIsFar) {
+  using Place = ObjectivePanel::ArrowPlace;
   const float tanHalf = 0.5f, aspect = 16.0f / 9.0f, farM = 40.0f;
   struct Case {
     const char* what;
     glm::vec3 inCamera;
-    bool wanted;
+    Place::Kind kind;
     int index;  // of 16, counter-clockwise from right
   };
   const Case cases[] = {
-      {"ahead and near", {0, 0, 20}, false, 0},       {"ahead but far", {10, 0, 60}, true, 0},
-      {"off to the right", {50, 0, 20}, true, 0},     {"off to the left and up", {-40, 40, 10}, true, 6},
-      {"behind on the left", {-10, 0, -20}, true, 8}, {"dead behind", {0, 0, -30}, true, 12},
-      {"below the view", {0, -50, 10}, true, 12},
+      {"ahead and near", {0, 0, 20}, Place::None, 0},
+      {"ahead but far", {10, 0, 60}, Place::Over, 12},
+      {"off to the right", {50, 0, 20}, Place::Edge, 0},
+      {"off to the left and up", {-40, 40, 10}, Place::Edge, 6},
+      {"behind on the left", {-10, 0, -20}, Place::Edge, 8},
+      {"dead behind", {0, 0, -30}, Place::Edge, 12},
+      {"below the view", {0, -50, 10}, Place::Edge, 12},
   };
   for (const Case& c : cases) {
-    glm::vec2 dir(0.0f);
-    const bool wanted =
-        ObjectivePanel::ArrowDirection(c.inCamera, tanHalf, aspect, glm::length(c.inCamera), farM, dir);
-    EXPECT_EQ(wanted, c.wanted) << c.what;
-    if (wanted) {
-      EXPECT_NEAR(glm::length(dir), 1.0f, 1e-5f) << c.what;
-      EXPECT_EQ(ObjectivePanel::ArrowIndex(dir), c.index) << c.what;
-    }
+    const Place place = ObjectivePanel::PlaceArrow(c.inCamera, tanHalf, aspect, farM);
+    EXPECT_EQ(place.kind, c.kind) << c.what;
+    if (place.kind == Place::None) continue;
+    EXPECT_NEAR(glm::length(place.direction), 1.0f, 1e-5f) << c.what;
+    EXPECT_EQ(ObjectivePanel::ArrowIndex(place.direction), c.index) << c.what;
   }
+  const Place far = ObjectivePanel::PlaceArrow({10, 0, 60}, tanHalf, aspect, farM);
+  EXPECT_NEAR(far.ndc.x, 10.0f / (60 * tanHalf * aspect), 1e-5f) << "hangs over the target";
+  EXPECT_NEAR(far.ndc.y, 0.0f, 1e-5f);
+}
+
+// In the level: the arrow follows the current task's destination through the active camera,
+// and goes when the task has none or its zone is gone (reached).
+TEST_F(Objectives, TheArrowPointsToTheCurrentTasksDestinationUntilItIsGone) {
+  Object& cam = world.CreateObject("Camera");
+  cam.AddComponent<render::Camera>();
+  Object& screen = world.CreateObject("Screen");
+  screen.AddComponent<ui::Canvas>();
+  auto& full = screen.AddComponent<ui::RectLayout>();
+  full.anchorMin = {0, 0};
+  full.anchorMax = {1, 1};
+  full.sizeDelta = {0, 0};
+  Object& arrowObject = world.CreateObject("EdgeArrow", &screen);
+  panel->edgeArrow = &arrowObject.AddComponent<ui::RectLayout>();
+  auto& image = arrowObject.AddComponent<ui::Image>();
+  Object& zone = world.CreateObject("Destination", root);
+  zone.SetPosition({200.0f, 0.0f, 10.0f});  // far off to the right of the view
+  AddTask("Drive to the site", nullptr).target = &zone;
+  AddTask("Dig", nullptr);
+  Say("Drive to the site");
+  EXPECT_TRUE(arrowObject.activeSelf());
+  EXPECT_EQ(image.sprite, "ui_arrow_0");
+  EXPECT_GT(panel->edgeArrow->AnchoredPosition().x, 0.0f) << "on the right edge";
+  Say("Dig");
+  EXPECT_FALSE(arrowObject.activeSelf()) << "a task without a destination";
+  Say("Drive to the site");
+  EXPECT_TRUE(arrowObject.activeSelf());
+  world.Destroy(&zone);
+  Frames(2);
+  EXPECT_FALSE(arrowObject.activeSelf()) << "the zone was reached and removed";
 }
 
 // What `beachworks check` refuses in a task, each with the field and the reason.
