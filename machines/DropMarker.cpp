@@ -1,7 +1,6 @@
 #include "machines/DropMarker.h"
 
 #include <cmath>
-#include <functional>
 
 #include "platform/core/text.h"
 #include "platform/physics/physics.h"
@@ -40,14 +39,10 @@ void DropMarker::Light(Object* spot) {
   litColors_.clear();
   lit_ = spot;
   if (!spot) return;
-  std::function<void(Object&)> brighten = [&](Object& o) {
-    for (auto* r : o.GetComponents<render::MeshRenderer>()) {
-      litColors_.emplace_back(r, r->material().color);
-      r->material().color = spotLitColor;
-    }
-    for (int i = 0; i < o.childCount(); ++i) brighten(*o.GetChild(i));
-  };
-  brighten(*spot);
+  for (auto* r : spot->GetComponentsInChildren<render::MeshRenderer>(true)) {
+    litColors_.emplace_back(r, r->material().color);
+    r->material().color = spotLitColor;
+  }
 }
 
 void DropMarker::LateUpdate() {
@@ -70,13 +65,7 @@ void DropMarker::OnDisable() {
 void DropMarker::CheckLoaded(const World&, std::vector<Problem>& problems) const {
   if (!hook) problems.push_back({"hook", "is not set: the marker has no load to follow"});
   if (const Object* r = ring.Get()) {
-    std::function<bool(const Object&)> hasCollider = [&](const Object& o) {
-      if (o.GetComponent<physics::Collider>()) return true;
-      for (int i = 0; i < o.childCount(); ++i)
-        if (hasCollider(*o.GetChild(i))) return true;
-      return false;
-    };
-    if (hasCollider(*r))
+    if (!r->GetComponentsInChildren<physics::Collider>(true).empty())
       problems.push_back(
           {"ring", "'" + r->Path() + "' has a collider: the load would land on its own marker"});
     if (const Hook* h = hook.Get(); h && r->IsChildOf(h->GetObject()))

@@ -1,7 +1,5 @@
 #include "machines/Highlight.h"
 
-#include <functional>
-
 #include "platform/time/time.h"
 
 namespace bw::game {
@@ -14,16 +12,11 @@ void Highlight::Flash(Object& target) {
   if (!h) h = &target.AddComponent<Highlight>();
   if (!h->Lit()) {
     h->originals_.clear();
-    std::function<void(Object&)> collect = [&](Object& o) {
-      for (auto* r : o.GetComponents<render::MeshRenderer>()) {
-        h->originals_.emplace_back(r, r->material().color);
-        glm::vec4 bright = glm::mix(r->material().color, glm::vec4(1.0f), kFlashAmount);
-        bright.w = r->material().color.w;
-        r->material().color = bright;
-      }
-      for (int i = 0; i < o.childCount(); ++i) collect(*o.GetChild(i));
-    };
-    collect(target);
+    for (auto* r : target.GetComponentsInChildren<render::MeshRenderer>(true)) {
+      glm::vec4& color = r->material().color;
+      h->originals_.emplace_back(r, color);
+      color = glm::vec4(glm::mix(glm::vec3(color), glm::vec3(1.0f), kFlashAmount), color.w);
+    }
   }
   h->remaining_ = kFlashSec;
 }
