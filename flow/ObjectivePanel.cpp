@@ -33,8 +33,11 @@ void Write(const Ref<ui::Text>& t, const std::string& value) {
 }
 }  // namespace
 
-std::string ObjectivePanel::Sentence() const {
-  const MissionAI* mission = GetWorld().FindObjectOfType<MissionAI>();
+std::string ObjectivePanel::Sentence() {
+  // Looked up again only when the one found is gone or switched off: a walk of the scene every
+  // frame would cost the level's frame time for nothing.
+  if (!mission_ || !mission_->isActiveAndEnabled()) mission_ = GetWorld().FindObjectOfType<MissionAI>();
+  const MissionAI* mission = mission_.Get();
   if (!mission) return "";
   const ui::Text* story = mission->txtStory.Get();
   return story && !story->text.empty() ? story->text : mission->levelStory;
@@ -71,7 +74,8 @@ void ObjectivePanel::Update() {
     lastDone_ = done;
   }
   Show(txtPlusOne, Time::time() < plusOneUntil_);
-  if (const GameManager* game = GetWorld().FindObjectOfType<GameManager>())
+  if (!game_ || !game_->isActiveAndEnabled()) game_ = GetWorld().FindObjectOfType<GameManager>();
+  if (const GameManager* game = game_.Get())
     Write(txtTime, "Time " + GameManager::FormatTime(game->LevelTime()));
   UpdateArrow(task);
 }

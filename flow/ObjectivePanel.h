@@ -12,6 +12,9 @@
 
 namespace bw::game {
 
+class GameManager;
+class MissionAI;
+
 class ObjectivePanel : public Component {
   BW_CLASS(ObjectivePanel)
  public:
@@ -47,9 +50,11 @@ class ObjectivePanel : public Component {
   static int ArrowIndex(glm::vec2 direction);
 
  private:
-  std::string Sentence() const;
+  std::string Sentence();
   void UpdateArrow(const ObjectiveTask* task);
 
+  Ref<MissionAI> mission_;
+  Ref<GameManager> game_;
   Ref<ObjectiveTask> task_;
   Ref<Object> lastCounter_;
   std::string sentence_;
