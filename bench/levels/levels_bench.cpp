@@ -22,6 +22,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "flow/Preferences.h"
@@ -103,21 +104,29 @@ bw::input::RunResult PlayOnce(const bw::input::InputFile& file,
   return result;
 }
 
+// A shipped playthrough, or null with the benchmark skipped.
+std::optional<bw::input::InputFile> Playthrough(benchmark::State& state, const std::string& name) {
+  auto load = bw::input::LoadInputFile(Content() / "playthroughs" / name);
+  if (!load.file) state.SkipWithError(load.errors.front().Text().c_str());
+  return std::move(load.file);
+}
+
+// False, with the benchmark skipped, unless the run completed its level.
+bool Completed(benchmark::State& state, const bw::input::RunResult& r) {
+  if (r.outcome == "complete") return true;
+  state.SkipWithError(("the playthrough ended \"" + r.outcome + "\"").c_str());
+  return false;
+}
+
 void BM_Level2Playthrough(benchmark::State& state) {
   const DataDir data;
-  const auto load = bw::input::LoadInputFile(Content() / "playthroughs/level2.json");
-  if (!load.file) {
-    state.SkipWithError(load.errors.front().Text().c_str());
-    return;
-  }
+  const auto file = Playthrough(state, "level2.json");
+  if (!file) return;
   double game = 0, wall = 0;
   uint64_t frames = 0;
   for (auto _ : state) {
-    const bw::input::RunResult r = PlayOnce(*load.file);
-    if (r.outcome != "complete") {
-      state.SkipWithError(("the playthrough ended \"" + r.outcome + "\"").c_str());
-      return;
-    }
+    const bw::input::RunResult r = PlayOnce(*file);
+    if (!Completed(state, r)) return;
     game += r.gameTime;
     wall += r.wallTime;
     frames += r.frames;
@@ -162,20 +171,12 @@ BENCHMARK(BM_StartToFirstFrame)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_Level4Physics(benchmark::State& state) {
   const DataDir data;
-  const auto load = bw::input::LoadInputFile(Content() / "playthroughs/level4-crane.json");
-  if (!load.file) {
-    state.SkipWithError(load.errors.front().Text().c_str());
-    return;
-  }
+  const auto file = Playthrough(state, "level4-crane.json");
+  if (!file) return;
   bw::physics::PhysicsWorld::StepCost cost;
   uint64_t steps = 0;
-  for (auto _ : state) {
-    const bw::input::RunResult r = PlayOnce(*load.file, &cost, &steps);
-    if (r.outcome != "complete") {
-      state.SkipWithError(("the playthrough ended \"" + r.outcome + "\"").c_str());
-      return;
-    }
-  }
+  for (auto _ : state)
+    if (!Completed(state, PlayOnce(*file, &cost, &steps))) return;
   const double perStep = steps ? 1e6 / static_cast<double>(steps) : 0;
   state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
   state.counters["sync_us"] = cost.sync * perStep;

@@ -1,6 +1,9 @@
 // Ray casts and the plane ray cast.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "physics_fixture.h"
 
 namespace bw {
@@ -146,6 +149,92 @@ TEST_F(Raycasts, GoneCollidersAreNotHitInTheSameFrame) {
     auto after = physics::Raycast({40, 1, 0}, {0, 0, 1});
     EXPECT_FALSE(after.has_value()) << c.name;
     Steps(1);
+  }
+}
+
+// A collider is where its object's chain puts it after every kind of write up that chain: the
+// sync may skip a collider only when nothing it is built from changed.
+TEST_F(Raycasts, CollidersFollowEveryWriteUpTheirChain) {
+  Object& top = world.CreateObject("Top");
+  top.SetPosition({-20, 2, -20});
+  Object& mid = world.CreateObject("Mid", &top);
+  Box("Post", {-20, 3, -20}, glm::vec3(1.0f), Body::None, false, &mid);
+  Object& post = *mid.FindChild("Post");
+  Object& carrier = world.CreateObject("Carrier");
+  carrier.SetPosition({-30, 2, -30});
+  carrier.AddComponent<physics::Rigidbody>().isKinematic = true;
+  Box("Load", {-30, 3, -30}, glm::vec3(1.0f), Body::None, false, &carrier);
+  Object& load = *carrier.FindChild("Load");
+  Object& elsewhere = world.CreateObject("Elsewhere");
+  elsewhere.SetPosition({-40, 0, -40});
+
+  // Straight down onto the top face of an upright box: hit where its object now is (within the
+  // simulation's ray precision of a centimetre), and nothing where it was when the write moved
+  // it well clear of its old place.
+  auto expectAt = [&](Object& o, glm::vec3 before, bool moved, const char* step) {
+    const auto& box = *o.GetComponent<physics::BoxCollider>();
+    const glm::vec3 centre = o.TransformPoint(box.center);
+    const float topY = centre.y + 0.5f * box.size.y * std::abs(o.lossyScale().y);
+    const auto hit = physics::Raycast({centre.x, 50, centre.z}, {0, -1, 0});
+    ASSERT_TRUE(hit) << step << ": nothing at '" << o.Path() << "'";
+    EXPECT_EQ(hit->collider.Get(), &box) << step;
+    EXPECT_NEAR(hit->distance, 50 - topY, 0.02f) << step;
+    if (!moved) return;
+    const auto stale = physics::Raycast({before.x, 50, before.z}, {0, -1, 0});
+    EXPECT_FALSE(stale && stale->collider.Get() == &box) << step << ": still hit where it was";
+  };
+  const struct {
+    const char* step;
+    Object* target;
+    bool moved;  // off its old place
+    std::function<void()> write;
+  } steps[] = {
+      {"grandparent moved", &post, true,
+       [&] {
+         top.SetPosition({-20, 2, -10});
+       }},
+      {"parent scaled", &post, false,
+       [&] {
+         mid.SetLocalScale({3, 2, 3});
+       }},
+      {"grandparent turned", &post, true,
+       [&] {
+         top.SetLocalEulerAngles({0, 90, 0});
+         mid.SetLocalPosition({4, 0, 0});
+       }},
+      {"re-parented in place terms", &post, true, [&] { post.SetParent(&elsewhere, false); }},
+      {"new parent moved", &post, true,
+       [&] {
+         elsewhere.SetPosition({-45, 0, -40});
+       }},
+      {"size changed", &post, true,
+       [&] {
+         post.GetComponent<physics::BoxCollider>()->size = {1, 4, 1};
+         post.SetLocalPosition({0, 0, 3});
+       }},
+      {"centre changed", &post, true,
+       [&] {
+         post.GetComponent<physics::BoxCollider>()->center = {3, 0, 0};
+       }},
+      {"body moved", &load, true,
+       [&] {
+         carrier.SetPosition({-30, 2, -20});
+       }},
+      {"body child moved in the body", &load, true,
+       [&] {
+         load.SetLocalPosition({3, 1, 0});
+       }},
+      {"body scaled", &load, false,
+       [&] {
+         carrier.SetLocalScale({2, 2, 2});
+       }},
+  };
+  Steps(1);
+  for (const auto& s : steps) {
+    const glm::vec3 before = s.target->TransformPoint(s.target->GetComponent<physics::BoxCollider>()->center);
+    s.write();
+    Steps(1);
+    expectAt(*s.target, before, s.moved, s.step);
   }
 }
 
