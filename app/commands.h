@@ -35,7 +35,17 @@ struct PlayOptions {
   /// percentile, then end the run. 0: no benchmark.
   int benchmarkFrames = 0;
   double benchmarkFrom = 0;  ///< game time at which the warm-up frames begin, s
+  /// Record the play into this input file (docs/replays.md); empty: no recording.
+  std::filesystem::path record;
+  /// Record the play into the data folder's recordings (the newest 20 are kept).
+  bool recordPlays = false;
+  /// Play a recording made with another version of the game or other content.
+  bool ignoreVersion = false;
 };
+
+/// The folder of the player's own recordings in the data folder, and how many are kept.
+std::filesystem::path RecordingsDir(const Settings& settings);
+inline constexpr size_t kKeptRecordings = 20;
 
 /// The window, from the first scene (`straightToLevel` false) or straight into the level.
 int RunWindowMode(Settings settings, const PlayOptions& options, bool straightToLevel);

@@ -132,6 +132,12 @@ int main(int argc, char** argv) {
       ->add_option("--benchmark-from", play.benchmarkFrom,
                    "game time in seconds at which the benchmark starts (default 0)")
       ->check(GameSeconds(true));
+  playCmd->add_option("--record", play.record,
+                      "record the play into FILE, an input file that replays it exactly (docs/replays.md)");
+  playCmd->add_flag("--record-plays", play.recordPlays,
+                    "record the play into the data folder's recordings/ (the newest 20 are kept)");
+  playCmd->add_flag("--ignore-version", play.ignoreVersion,
+                    "play a recording made with another game version or other content");
   shotOpt->needs(atOpt);
   atOpt->needs(shotOpt);
 

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "app/commands.h"
+#include "app/frame_pacer.h"
+#include "app/recording.h"
 #include "app/version.h"
 #include "flow/LevelManager.h"
 #include "flow/Preferences.h"
@@ -48,18 +50,22 @@ class Session {
   ~Session() {
     log::SetSink(PrintLine);
     player_.reset();
+    recording_.reset();
     world_.reset();
     log::ResetSink();
   }
 
   World& world() { return *world_; }
   input::InputPlayer* player() { return player_.get(); }
+  PlayRecording* recording() { return recording_.get(); }
 
   /// Everything up to the first frame. Returns an exit code on failure.
   /// `gamePlay`: straight into "GamePlay" (with `level` stored first, when given); else the
   /// first scene of the list.
+  /// `record`: the file to record the play into; empty: none.
   std::optional<int> Start(const Settings& s, std::optional<input::InputFile> file, bool gamePlay,
-                           std::optional<int> level, uint32_t seed, bool window) {
+                           std::optional<int> level, uint32_t seed, bool window,
+                           const std::filesystem::path& record = {}) {
     const bool fullGame = !gamePlay;
     log::SetSink([this](std::string_view line) {
       PrintLine(line);
@@ -83,6 +89,9 @@ class Session {
       for (const auto& [key, value] : file->profile) store.SetInt(key, value);
       store.Save();
     }
+    RecordingHeader header;
+    // What the play starts from: the preferences as they are now (the level is stored below).
+    if (!record.empty()) header.profile = ReadProfile(prefs::DataDir() / "prefs.json");
     if (level) {
       // The level selection's way: set the field, then save.
       auto& progress = game::Preferences::Instance();
@@ -122,6 +131,16 @@ class Session {
     } else {
       scenes.LoadScene(0);  // the first scene of the list: the consent screen
     }
+    if (!record.empty()) {
+      header.fullGame = fullGame;
+      if (!fullGame) header.level = level.value_or(game::Preferences::Instance().Level());
+      header.dev = s.dev;
+      header.seed = seed;
+      header.content = ContentChecksum(s.contentDir);
+      header.screenWidth = s.windowWidth;
+      header.screenHeight = s.windowHeight;
+      recording_ = std::make_unique<PlayRecording>(*world_, record, std::move(header));
+    }
     if (file) player_ = std::make_unique<input::InputPlayer>(*world_, std::move(*file), ui_);
     return std::nullopt;
   }
@@ -129,7 +148,27 @@ class Session {
  private:
   std::unique_ptr<World> world_;
   input::UiBridge ui_;
+  std::unique_ptr<PlayRecording> recording_;
   std::unique_ptr<input::InputPlayer> player_;
+};
+
+// The level a run's outcome line names: a level run the level its outcome came from, a full
+// game the level last in play.
+class PlayedLevel {
+ public:
+  explicit PlayedLevel(bool fullGame) : fullGame_(fullGame) {}
+  void AfterFrame(World& world) {
+    if (outcomeSeen_ && !fullGame_) return;
+    if (auto* lm = world.FindObjectOfType<game::LevelManager>(); lm && lm->curLevel > 0)
+      played_ = lm->curLevel;
+    outcomeSeen_ = os::Outcome().has_value();
+  }
+  std::optional<int> Get() const { return played_; }
+
+ private:
+  bool fullGame_;
+  bool outcomeSeen_ = false;
+  std::optional<int> played_;
 };
 
 // The input file, and the options the command line leaves to it.
@@ -140,7 +179,35 @@ struct Plan {
   bool fullGame = false;
   double seconds = 600;
   uint32_t seed = random::kDefaultSeed;
+  int screenW = 0, screenH = 0;  // a recording's screen size; 0: the --window size
 };
+
+// A recording made with another version or on other content may play out differently: it is
+// played only when asked to. Returns an exit code when it is refused.
+std::optional<int> CheckRecording(const Plan& plan, const Settings& s, bool ignoreVersion) {
+  if (!plan.file) return std::nullopt;
+  const std::vector<std::string> why = ReplayMismatch(*plan.file, s.contentDir);
+  if (why.empty()) return std::nullopt;
+  for (const std::string& line : why) {
+    if (ignoreVersion)
+      log::Line("replay: " + line + "; playing it anyway");
+    else
+      PrintError(line);
+  }
+  if (ignoreVersion) return std::nullopt;
+  PrintError("the recording may play out differently here; --ignore-version plays it anyway");
+  return kExitBadInput;
+}
+
+// The recording a run makes: --record FILE, else one in the player's recordings folder.
+std::filesystem::path RecordingFile(const PlayOptions& p, const Plan& plan, const Settings& s) {
+  if (!p.record.empty()) return p.record;
+  if (!p.recordPlays) return {};
+  const std::string what = plan.fullGame ? "game"
+                           : plan.level  ? "level" + std::to_string(*plan.level)
+                                         : "level";
+  return NextRecordingFile(RecordingsDir(s), what, kKeptRecordings);
+}
 
 std::optional<int> MakePlan(const PlayOptions& p, Plan& plan) {
   if (!p.input.empty()) {
@@ -171,6 +238,11 @@ std::optional<int> MakePlan(const PlayOptions& p, Plan& plan) {
     plan.seed = *p.seed;
   else if (f && f->seed)
     plan.seed = *f->seed;
+  if (f && f->screen) {
+    // A recording lays the UI out as the window it was played in.
+    plan.screenW = f->screen->x;
+    plan.screenH = f->screen->y;
+  }
   if (p.screenshot.empty() != !p.screenshotAt.has_value()) {
     PrintError("--screenshot FILE and --at SECONDS go together");
     return kExitBadInput;
@@ -193,22 +265,33 @@ int RunHeadless(Settings s, const PlayOptions& p) {
     PrintError(error);
     return kExitBadInput;
   }
+  if (auto rc = CheckRecording(plan, s, p.ignoreVersion)) return *rc;
+  if (plan.screenW > 0) {
+    s.windowWidth = plan.screenW;
+    s.windowHeight = plan.screenH;
+  }
+  // A recording ends where its play ended: after its frames, not at the outcome.
+  const std::optional<uint64_t> frames = plan.file ? plan.file->frames : std::nullopt;
+  const std::filesystem::path record = RecordingFile(p, plan, s);
 
   input::RunResult result;
   bool shotFailed = false;
-  std::string stuck;          // a required wait that gave up
-  std::string failedScene;    // a scene that could not be built
-  std::optional<int> played;  // the level activation may correct the one asked for
+  std::string stuck;                  // a required wait that gave up
+  std::string failedScene;            // a scene that could not be built
+  PlayedLevel played(plan.fullGame);  // the level activation may correct the one asked for
   {
     Session session;
-    if (auto rc = session.Start(s, std::move(plan.file), !plan.fullGame, plan.level, plan.seed, false))
+    if (auto rc = session.Start(s, std::move(plan.file), !plan.fullGame, plan.level, plan.seed, false, record))
       return *rc;
     input::RunLimits limits;
     limits.seconds = plan.seconds;
     // A full game goes on through levels and menus: it ends once its input file has played out.
     if (plan.fullGame) limits.finished = [&] { return session.player() && session.player()->Finished(); };
+    if (frames) {
+      limits.seconds = input::kMaxGameSeconds;
+      limits.finished = [] { return false; };
+    }
     bool shot = p.screenshot.empty();
-    bool outcomeSeen = false;
     limits.afterFrame = [&] {
       if (session.player() && !session.player()->Failed().empty()) {
         stuck = session.player()->Failed();
@@ -220,12 +303,9 @@ int RunHeadless(Settings s, const PlayOptions& p) {
         failedScene = session.world().Scenes().empty() ? "?" : session.world().Scenes().back()->name;
         return true;
       }
-      // A level run names the level its outcome came from; a full game the level last in play.
-      if (!outcomeSeen || plan.fullGame) {
-        if (auto* lm = session.world().FindObjectOfType<game::LevelManager>(); lm && lm->curLevel > 0)
-          played = lm->curLevel;
-        outcomeSeen = os::Outcome().has_value();
-      }
+      played.AfterFrame(session.world());
+      if (session.recording()) session.recording()->MaybeWrite();
+      if (frames && session.world().frameCount() >= *frames) return true;
       if (!shot && session.world().timeDouble() >= *p.screenshotAt - 1e-9) {
         shot = true;
         shotFailed =
@@ -260,6 +340,7 @@ int RunHeadless(Settings s, const PlayOptions& p) {
       PrintError("--at " + text::Str(*p.screenshotAt) + ": the run ended before that time; no screenshot");
       shotFailed = true;
     }
+    if (session.recording() && !session.recording()->Write(result.outcome)) shotFailed = true;
   }
   prefs::FlushDefault();  // a normal end keeps what was set
   settings::FlushCurrent();
@@ -268,7 +349,7 @@ int RunHeadless(Settings s, const PlayOptions& p) {
     result.outcome = "stuck";
   }
   // A full game asks for no level: only a level asked for can differ from the one played.
-  const int shown = played.value_or(plan.level.value_or(game::Preferences::Instance().Level()));
+  const int shown = played.Get().value_or(plan.level.value_or(game::Preferences::Instance().Level()));
   PrintLine(input::OutcomeLine(result, shown, plan.level.value_or(shown)));
   if (!stuck.empty()) return kExitUnexpectedOutcome;
   // A benchmark ends the run after its frames, outcome or not.
@@ -284,6 +365,13 @@ int RunWindowMode(Settings s, const PlayOptions& p, bool straightToLevel) {
     PrintError(error);
     return kExitBadInput;
   }
+  if (auto rc = CheckRecording(plan, s, p.ignoreVersion)) return *rc;
+  if (plan.screenW > 0) {
+    s.windowWidth = plan.screenW;
+    s.windowHeight = plan.screenH;
+    s.windowGiven = true;
+  }
+  const std::filesystem::path record = RecordingFile(p, plan, s);
   int rc = kExitOk;
   // A player's window: More Games, Rate and the privacy page open in the desktop's browser.
   // Headless runs and tests keep the default, which only records the addresses.
@@ -292,7 +380,7 @@ int RunWindowMode(Settings s, const PlayOptions& p, bool straightToLevel) {
     Session session;
     // `play` without a level plays the stored one, as the gameplay scene does.
     const bool gamePlay = !plan.fullGame && (straightToLevel || plan.level.has_value());
-    if (auto failed = session.Start(s, std::move(plan.file), gamePlay, plan.level, plan.seed, true))
+    if (auto failed = session.Start(s, std::move(plan.file), gamePlay, plan.level, plan.seed, true, record))
       return *failed;
     render_gl::WindowOptions options;
     const settings::Store& store = settings::Current();
@@ -308,15 +396,46 @@ int RunWindowMode(Settings s, const PlayOptions& p, bool straightToLevel) {
       options.screenshotAt = *p.screenshotAt;
       options.quitAfterScreenshot = true;  // a screenshot run is for scripts and CI
     }
-    rc = render_gl::RunWindow(session.world(), options, [&](double realDelta) {
-      session.world().Step(realDelta);
-      game::ShowSceneErrorIfFailed(session.world());
-      return !QuitRequested();
+    FramePacer pacer;
+    PlayedLevel played(!gamePlay);
+    World& world = session.world();
+    const auto wallStart = std::chrono::steady_clock::now();
+    rc = render_gl::RunWindow(world, options, [&](double) {
+      // Fixed frames, as headless; a benchmark times one frame per picture.
+      const int due = p.benchmarkFrames > 0 ? 1 : pacer.Due();
+      for (int i = 0; i < due; ++i) {
+        world.Service<input::InputService>().SetFrameDelta(FramePacer::kFrame);
+        world.Step(FramePacer::kFrame);
+        game::ShowSceneErrorIfFailed(world);
+        played.AfterFrame(world);
+        if (QuitRequested()) return false;
+        // A screenshot is of the frame whose time first reaches it: the picture comes next.
+        if (!options.screenshotPath.empty() && world.timeDouble() >= options.screenshotAt - 1e-9) break;
+      }
+      if (session.recording()) session.recording()->MaybeWrite();
+      return true;
     });
+    if (session.recording()) {
+      // The window's own outcome line, to hold against a headless replay of the recording.
+      input::RunResult result;
+      result.outcome = os::Outcome().value_or("running");
+      result.gameTime = world.timeDouble();
+      result.wallTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+      const int shown = played.Get().value_or(plan.level.value_or(game::Preferences::Instance().Level()));
+      session.recording()->Write(result.outcome);
+      log::Line("record: " + session.recording()->File().string() + ": " +
+                std::to_string(session.recording()->Recorder().Frames()) + " frames, " +
+                std::to_string(session.recording()->Recorder().Events()) + " events");
+      PrintLine(input::OutcomeLine(result, shown, plan.level.value_or(shown)));
+    }
   }
   prefs::FlushDefault();
   settings::FlushCurrent();
   return rc;
+}
+
+std::filesystem::path RecordingsDir(const Settings& s) {
+  return (s.dataDir.empty() ? prefs::DataDir() : s.dataDir) / "recordings";
 }
 
 }  // namespace bw::app

@@ -248,6 +248,25 @@ glm::vec2 ApplyStickResponse(glm::vec2 stick, StickResponse response);
 glm::vec2 StickAfterDeadZone(glm::vec2 raw, float deadZone);
 float TriggerAfterDeadZone(float raw, float deadZone);
 
+// ---- recording -----------------------------------------------------------------------------
+
+/// One call that reached the input state from outside it: a key, the mouse, a pointer. The
+/// window's devices and input files make them; a recorder listens (SetInputTap) and an input
+/// file replays them exactly. New input devices add their kinds here.
+struct TapEvent {
+  enum class Kind : uint8_t { Key, Mouse, MouseButton, PointerDown, PointerMove, PointerUp, PointerCancel };
+  Kind kind = Kind::Key;
+  Key key = Key::None;  ///< Key
+  int id = 0;           ///< MouseButton: the button; Pointer*: the pointer
+  bool down = false;    ///< Key, MouseButton
+  glm::vec2 px{0.0f};   ///< Mouse, PointerDown/Move/Up
+};
+/// Every later call of PressKey, ReleaseKey, SetMousePosition, SetMouseButton and Pointer* is
+/// handed to `tap` too (pointer 0's own mouse writes are part of its pointer call). Empty: none.
+void SetInputTap(std::function<void(const TapEvent&)> tap);
+/// Every virtual axis written so far and its value, in name order.
+void ForEachAxis(const std::function<void(std::string_view, float)>& visit);
+
 // ---- frame ---------------------------------------------------------------------------------
 
 /// Latches the queued transitions of keys, buttons and touches for the coming frame and
@@ -272,7 +291,8 @@ class InputService {
   /// about to have (seconds). Sources run in the order they were added; a source must not add
   /// or remove sources while it runs.
   using Source = std::function<void(double frameGameTime)>;
-  int AddSource(Source source);
+  /// `order`: sources of a lower order run first (a recorder watches the others from -1 and 1).
+  int AddSource(Source source, int order = 0);
   void RemoveSource(int id);
 
   /// Called at the start of every frame right after keys, buttons and touches are latched and
@@ -294,7 +314,11 @@ class InputService {
   uint64_t hook_ = 0;
   double frameDelta_ = 1.0 / 60.0;
   int nextSource_ = 1;
-  std::vector<std::pair<int, Source>> sources_;
+  struct OrderedSource {
+    int id, order;
+    Source source;
+  };
+  std::vector<OrderedSource> sources_;
   std::vector<std::pair<int, LatchListener>> latchListeners_;
 };
 

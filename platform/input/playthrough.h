@@ -118,6 +118,27 @@ struct PadInputEvent {
 /// An event of a kind added by another module (RegisterHelperKind below): it runs a helper
 /// made for it when it fires.
 class HelperTask;
+/// One call exactly as it reached the input state or the UI in a recorded play: replayed in
+/// the same frame, in the same order, it gives the same game.
+struct RawEvent {
+  enum class Kind : uint8_t {
+    Mouse,        ///< SetMousePosition(px)
+    MouseButton,  ///< SetMouseButton(id, down)
+    TouchDown,    ///< PointerDown(id, px), and so on
+    TouchMove,
+    TouchUp,
+    TouchCancel,
+    UiDown,  ///< the UI's PointerDown(id, px), and so on
+    UiMove,
+    UiUp,
+    UiRelease,
+    Screen,  ///< the UI's screen size, px = (width, height)
+  };
+  Kind kind = Kind::Mouse;
+  int id = 0;
+  bool down = false;
+  glm::vec2 px{0.0f};
+};
 struct HelperEvent {
   std::string kind;
   std::function<std::unique_ptr<HelperTask>()> make;
@@ -132,7 +153,7 @@ struct InputEvent {
   /// the action table's default bindings and the dead zone) instead of writing the axes.
   std::optional<int> pad;
   std::variant<AxisEvent, KeyEvent, ClickEvent, PressEvent, ReleaseEvent, DragEvent, WheelEvent, DriveToEvent,
-               WaitUntilEvent, HelperEvent, PadInputEvent>
+               WaitUntilEvent, HelperEvent, PadInputEvent, RawEvent>
       what;
 };
 
@@ -151,6 +172,14 @@ struct InputFile {
   std::optional<uint32_t> seed;
   /// Plays as a development build (as --dev does): the test fixture levels need one.
   bool dev = false;
+  // A recorded play says what recorded it (docs/replays.md):
+  std::string version;               ///< the game's release version, "0.9.0"
+  std::string revision;              ///< the source revision of the executable
+  std::string content;               ///< checksum of the content folder it was played on
+  std::string recorded;              ///< when, UTC, "2026-12-25T15:20:00Z"
+  std::optional<glm::ivec2> screen;  ///< the UI's screen size at the start, pixels
+  /// The run ends after exactly this many frames (the recording's length), outcome or not.
+  std::optional<uint64_t> frames;
   std::vector<InputEvent> events;  ///< in time order
 };
 
@@ -180,6 +209,9 @@ struct UiBridge {
   std::function<std::optional<glm::vec2>(glm::vec3)> worldToScreen;
   /// Pointer events for the UI's own event system (pointer number, pixels).
   std::function<void(int, glm::vec2)> pointerDown, pointerMove, pointerUp;
+  /// Releases a pointer where it is; sets the UI's screen size (pixels).
+  std::function<void(int)> release;
+  std::function<void(glm::ivec2)> screenSize;
 };
 /// Screen pixel position (origin bottom-left) of world point `point` seen by a perspective camera
 /// on `camera` (looking along its forward axis, vertical field of view `fovDeg`) on a screen of
@@ -286,6 +318,7 @@ class InputPlayer {
 
   void Tick(double now);
   void Fire(size_t index, double now);
+  void ApplyRaw(const RawEvent& r);
   void UpdateHelpers(double now);
   void UpdateAxesAndDrags(double now);
   void UpdateDrive(double now);

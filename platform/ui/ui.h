@@ -9,6 +9,7 @@
 //
 // Pointer input is queued and applied in the UI events phase of the frame (before updates).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,12 @@ class UiSystem {
   glm::vec2 ScreenSize() const;
 
   // ---- pointer input, queued and applied in the UI events phase ---------------------------
+  /// What reaches the UI from outside its own frame: queued pointer input (Click and Press
+  /// queue theirs here too) and screen size changes. A recorder listens to replay it exactly.
+  enum class Queued : uint8_t { Down, Move, Up, Release, Screen };
+  using InputTap = std::function<void(Queued, int pointer, glm::vec2 px)>;
+  /// Empty: nobody listens.
+  void SetInputTap(InputTap tap);
   void PointerDown(int pointer, glm::vec2 px);
   void PointerMove(int pointer, glm::vec2 px);
   void PointerUp(int pointer, glm::vec2 px);

@@ -86,6 +86,15 @@ struct State {
   std::map<std::string, uint64_t, std::less<>> axisShown;   // latch count when a control last showed it
 };
 
+// The recorder's tap: configuration of the process, not per-run state (Reset keeps it).
+std::function<void(const TapEvent&)>& Tap() {
+  static std::function<void(const TapEvent&)> tap;
+  return tap;
+}
+void Tell(TapEvent::Kind kind, Key key, int id, bool down, glm::vec2 px) {
+  if (Tap()) Tap()({kind, key, id, down, px});
+}
+
 State& S() {
   static State state;
   return state;
@@ -104,6 +113,11 @@ const Switch* KeySwitch(Key key) {
   const int i = static_cast<int>(key);
   if (i <= 0 || i >= kKeyCount) return nullptr;
   return &S().keys[i];
+}
+
+void QueueMouse(glm::vec2 px) { S().pendingMousePosition = px; }
+void QueueButton(int button, bool down) {
+  if (button >= 0 && button < kMouseButtons) S().mouseButtons[button].Set(down);
 }
 
 const Switch* Button(int button) {
@@ -295,10 +309,14 @@ void ConsumeKey(Key key) {
   if (i > 0 && i < kKeyCount && S().keys[i].held) S().keys[i].consumed = true;
 }
 void PressKey(Key key) {
-  if (KeySwitch(key)) S().keys[static_cast<int>(key)].Set(true);
+  if (!KeySwitch(key)) return;
+  S().keys[static_cast<int>(key)].Set(true);
+  Tell(TapEvent::Kind::Key, key, 0, true, {});
 }
 void ReleaseKey(Key key) {
-  if (KeySwitch(key)) S().keys[static_cast<int>(key)].Set(false);
+  if (!KeySwitch(key)) return;
+  S().keys[static_cast<int>(key)].Set(false);
+  Tell(TapEvent::Kind::Key, key, 0, false, {});
 }
 
 glm::vec2 MousePosition() { return S().mousePosition; }
@@ -314,36 +332,50 @@ bool GetMouseButtonUp(int button) {
   const Switch* b = Button(button);
   return b && b->up;
 }
-void SetMousePosition(glm::vec2 px) { S().pendingMousePosition = px; }
+void SetMousePosition(glm::vec2 px) {
+  QueueMouse(px);
+  Tell(TapEvent::Kind::Mouse, Key::None, 0, false, px);
+}
 float MouseScroll() { return S().scroll; }
 void ScrollMouse(float notches) {
   if (std::isfinite(notches)) S().pendingScroll += notches;
 }
 void SetMouseButton(int button, bool down) {
-  if (Button(button)) S().mouseButtons[button].Set(down);
+  if (!Button(button)) return;
+  QueueButton(button, down);
+  Tell(TapEvent::Kind::MouseButton, Key::None, button, down, {});
 }
 
 void PointerDown(int pointer, glm::vec2 px) {
   S().pendingPointers[pointer].push_back({PointerEventKind::Down, px});
   if (pointer == 0) {
-    SetMousePosition(px);
-    SetMouseButton(0, true);
+    QueueMouse(px);
+    QueueButton(0, true);
   }
+  Tell(TapEvent::Kind::PointerDown, Key::None, pointer, true, px);
 }
 void PointerMove(int pointer, glm::vec2 px) {
   S().pendingPointers[pointer].push_back({PointerEventKind::Move, px});
-  if (pointer == 0) SetMousePosition(px);
+  if (pointer == 0) QueueMouse(px);
+  Tell(TapEvent::Kind::PointerMove, Key::None, pointer, false, px);
 }
 void PointerUp(int pointer, glm::vec2 px) {
   S().pendingPointers[pointer].push_back({PointerEventKind::Up, px});
   if (pointer == 0) {
-    SetMousePosition(px);
-    SetMouseButton(0, false);
+    QueueMouse(px);
+    QueueButton(0, false);
   }
+  Tell(TapEvent::Kind::PointerUp, Key::None, pointer, false, px);
 }
 void PointerCancel(int pointer) {
   S().pendingPointers[pointer].push_back({PointerEventKind::Cancel, glm::vec2(0.0f)});
-  if (pointer == 0) SetMouseButton(0, false);
+  if (pointer == 0) QueueButton(0, false);
+  Tell(TapEvent::Kind::PointerCancel, Key::None, pointer, false, {});
+}
+
+void SetInputTap(std::function<void(const TapEvent&)> tap) { Tap() = std::move(tap); }
+void ForEachAxis(const std::function<void(std::string_view, float)>& visit) {
+  for (const auto& [name, value] : S().axes) visit(name, value);
 }
 
 std::span<const Touch> Touches() { return S().touches; }
@@ -503,7 +535,7 @@ InputService::InputService(World& world) : world_(world) {
   Reset();
   hook_ = world_.AddHook(Phase::Input, [this] {
     const double t = NextFrameGameTime();
-    for (auto& [id, source] : sources_) source(t);
+    for (auto& s : sources_) s.source(t);
     Latch();
     detail::RunCapture();
     for (auto& [id, listener] : latchListeners_) listener();
@@ -513,13 +545,15 @@ InputService::InputService(World& world) : world_(world) {
 
 InputService::~InputService() { world_.RemoveHook(hook_); }
 
-int InputService::AddSource(Source source) {
-  sources_.emplace_back(nextSource_, std::move(source));
+int InputService::AddSource(Source source, int order) {
+  auto after =
+      std::find_if(sources_.begin(), sources_.end(), [order](const auto& s) { return s.order > order; });
+  sources_.insert(after, {nextSource_, order, std::move(source)});
   return nextSource_++;
 }
 
 void InputService::RemoveSource(int id) {
-  std::erase_if(sources_, [id](const auto& s) { return s.first == id; });
+  std::erase_if(sources_, [id](const auto& s) { return s.id == id; });
 }
 
 int InputService::AddLatchListener(LatchListener listener) {

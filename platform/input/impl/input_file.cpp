@@ -100,6 +100,23 @@ class Reader {
     Error(where, "expected an object path or [x, y] in pixels, found " + Describe(v));
     return std::nullopt;
   }
+  std::optional<glm::vec2> Pixels(const Json& v, const std::string& where) {
+    if (v.is_array() && v.size() == 2 && FitsFloat(v[0]) && FitsFloat(v[1]))
+      return glm::vec2(v[0].get<float>(), v[1].get<float>());
+    Error(where, "expected [x, y] in pixels, found " + Describe(v));
+    return std::nullopt;
+  }
+  // A screen size: [width, height], whole pixels.
+  std::optional<glm::vec2> Size(const Json& v, const std::string& where) {
+    if (!v.is_array() || v.size() != 2) {
+      Error(where, "expected [width, height] in pixels, found " + Describe(v));
+      return std::nullopt;
+    }
+    auto w = Integer(v[0], where + "/0", 1, 16384);
+    auto h = Integer(v[1], where + "/1", 1, 16384);
+    if (!w || !h) return std::nullopt;
+    return glm::vec2(static_cast<float>(*w), static_cast<float>(*h));
+  }
   // Members outside `allowed` are mistakes (a misspelt member would otherwise be ignored).
   void OnlyMembers(const Json& object, const std::string& where, const std::set<std::string>& allowed,
                    const std::string& what) {
@@ -125,8 +142,24 @@ class Reader {
 };
 
 const char* const kKinds[] = {"axis",    "key",       "click",   "press",      "release", "drag",  "wheel",
-                              "driveTo", "waitUntil", "connect", "disconnect", "button",  "stick", "trigger"};
+                              "driveTo", "waitUntil", "connect", "disconnect", "button",  "stick", "trigger",
+                              "mouse", "mouseButton", "touch", "ui", "screen"};
 constexpr long long kMaxPad = 7;
+
+// The phases of the recorded pointer kinds, by name.
+struct PhaseName {
+  const char* name;
+  RawEvent::Kind kind;
+  bool px;  // takes a position
+};
+constexpr PhaseName kTouchPhases[] = {{"down", RawEvent::Kind::TouchDown, true},
+                                      {"move", RawEvent::Kind::TouchMove, true},
+                                      {"up", RawEvent::Kind::TouchUp, true},
+                                      {"cancel", RawEvent::Kind::TouchCancel, false}};
+constexpr PhaseName kUiPhases[] = {{"down", RawEvent::Kind::UiDown, true},
+                                   {"move", RawEvent::Kind::UiMove, true},
+                                   {"up", RawEvent::Kind::UiUp, true},
+                                   {"release", RawEvent::Kind::UiRelease, false}};
 
 // Event kinds added by other modules (RegisterHelperKind), in the order they were added.
 std::vector<HelperKind>& AddedKinds() {
@@ -331,6 +364,46 @@ std::optional<InputEvent> ReadEvent(Reader& r, const Json& j, const std::string&
       if (auto v = r.Number(j["maxSpeed"], member("maxSpeed"), 0, kFloatBig, true))
         d.settings.maxSpeed = static_cast<float>(*v);
     e.what = d;
+  } else if (kind == "mouse") {
+    RawEvent m{RawEvent::Kind::Mouse};
+    if (auto t = r.Pixels(j["mouse"], member("mouse"))) m.px = *t;
+    e.what = m;
+  } else if (kind == "mouseButton") {
+    allowed.insert("down");
+    RawEvent m{RawEvent::Kind::MouseButton};
+    if (auto b = r.Integer(j["mouseButton"], member("mouseButton"), 0, 2)) m.id = static_cast<int>(*b);
+    if (!j.contains("down"))
+      r.Error(where, "a mouseButton event needs \"down\"");
+    else if (auto d = r.Bool(j["down"], member("down")))
+      m.down = *d;
+    e.what = m;
+  } else if (kind == "touch" || kind == "ui") {
+    allowed.insert({"id", "px"});
+    RawEvent m;
+    const auto& phases = kind == "touch" ? kTouchPhases : kUiPhases;
+    const PhaseName* phase = nullptr;
+    for (const PhaseName& p : phases)
+      if (j[kind] == p.name) phase = &p;
+    std::string names;
+    for (const PhaseName& p : phases) names += (names.empty() ? "\"" : ", \"") + std::string(p.name) + "\"";
+    if (!phase) {
+      r.Error(member(kind.c_str()), "expected one of " + names + ", found " + Describe(j[kind]));
+    } else {
+      m.kind = phase->kind;
+      if (phase->px != j.contains("px"))
+        r.Error(where, std::string(phase->px ? "needs" : "takes no") + " \"px\"");
+      else if (phase->px)
+        if (auto t = r.Pixels(j["px"], member("px"))) m.px = *t;
+    }
+    if (!j.contains("id"))
+      r.Error(where, "a " + kind + " event needs the pointer's \"id\"");
+    else if (auto id = r.Integer(j["id"], member("id"), -2147483648LL, 2147483647LL))
+      m.id = static_cast<int>(*id);
+    e.what = m;
+  } else if (kind == "screen") {
+    RawEvent m{RawEvent::Kind::Screen};
+    if (auto size = r.Size(j["screen"], member("screen"))) m.px = *size;
+    e.what = m;
   } else {  // waitUntil
     allowed.insert({"timeout", "required"});
     WaitUntilEvent w;
@@ -406,8 +479,18 @@ InputFileLoad ParseInputFile(std::string_view text, const std::string& fileName)
     return out;
   }
   r.OnlyMembers(root, "",
-                {"level", "expect", "seconds", "seed", "dev", "events", "comment", "fullGame", "profile"},
+                {"level", "expect", "seconds", "seed", "dev", "events", "comment", "fullGame", "profile",
+                 "version", "revision", "content", "recorded", "screen", "frames"},
                 "the file");
+  for (auto [name, out] : {std::pair{"version", &file.version}, std::pair{"revision", &file.revision},
+                           std::pair{"content", &file.content}, std::pair{"recorded", &file.recorded}})
+    if (root.contains(name))
+      if (auto v = r.Text(root[name], std::string("/") + name)) *out = *v;
+  if (root.contains("screen"))
+    if (auto v = r.Size(root["screen"], "/screen")) file.screen = glm::ivec2(*v);
+  if (root.contains("frames"))
+    if (auto v = r.Integer(root["frames"], "/frames", 1, static_cast<long long>(kMaxGameSeconds * 60 * 20)))
+      file.frames = static_cast<uint64_t>(*v);
   if (root.contains("fullGame"))
     if (auto v = r.Bool(root["fullGame"], "/fullGame")) file.fullGame = *v;
   if (root.contains("level")) {

@@ -275,6 +275,7 @@ void InputPlayer::Fire(size_t index, double now) {
                    if (!h.make) return Release(index);
                    helpers_.push_back({index, h.make(), now});
                  },
+                 [&](const RawEvent& r) { ApplyRaw(r); },
              },
              e.what);
   // Helpers act in the frame they start in.
@@ -282,6 +283,37 @@ void InputPlayer::Fire(size_t index, double now) {
   if (!helpers_.empty() && helpers_.back().event == index && StepHelper(helpers_.back(), now))
     helpers_.pop_back();
   if (holding_ && *holding_ == index) CheckWait(now);
+}
+
+void InputPlayer::ApplyRaw(const RawEvent& r) {
+  using K = RawEvent::Kind;
+  auto ui = [](const auto& f, auto... args) {
+    if (f) f(args...);
+  };
+  switch (r.kind) {
+    case K::Mouse:
+      return SetMousePosition(r.px);
+    case K::MouseButton:
+      return SetMouseButton(r.id, r.down);
+    case K::TouchDown:
+      return PointerDown(r.id, r.px);
+    case K::TouchMove:
+      return PointerMove(r.id, r.px);
+    case K::TouchUp:
+      return PointerUp(r.id, r.px);
+    case K::TouchCancel:
+      return PointerCancel(r.id);
+    case K::UiDown:
+      return ui(ui_.pointerDown, r.id, r.px);
+    case K::UiMove:
+      return ui(ui_.pointerMove, r.id, r.px);
+    case K::UiUp:
+      return ui(ui_.pointerUp, r.id, r.px);
+    case K::UiRelease:
+      return ui(ui_.release, r.id);
+    case K::Screen:
+      return ui(ui_.screenSize, glm::ivec2(r.px));
+  }
 }
 
 void InputPlayer::UpdateHelpers(double now) {

@@ -36,6 +36,8 @@ UiBridge ConnectUi(World& world, glm::ivec2 screenSize) {
   bridge.pointerDown = [system](int pointer, glm::vec2 px) { system->PointerDown(pointer, px); };
   bridge.pointerMove = [system](int pointer, glm::vec2 px) { system->PointerMove(pointer, px); };
   bridge.pointerUp = [system](int pointer, glm::vec2 px) { system->PointerUp(pointer, px); };
+  bridge.release = [system](int pointer) { system->Release(pointer); };
+  bridge.screenSize = [system](glm::ivec2 size) { system->SetScreenSize(size.x, size.y); };
   bridge.screenRect = [system](const Object& o) -> std::optional<glm::vec4> {
     const glm::vec4 rect = system->ScreenRect(o);
     if (rect.z <= 0 && rect.w <= 0) return std::nullopt;  // under no canvas: a world object

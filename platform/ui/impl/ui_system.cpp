@@ -61,6 +61,7 @@ struct UiSystem::State {
   World& world;
   World::HookId uiHook = 0, switchHook = 0;
   glm::vec2 screen{1280.0f, 720.0f};
+  InputTap tap;
   std::vector<Node> nodes;
   std::unordered_map<const Object*, int> index;
   std::vector<Hit> hits;  // drawing order
@@ -426,20 +427,30 @@ void UiSystem::SetScreenSize(int width, int height) {
     log::Line("ui: screen size " + std::to_string(width) + " x " + std::to_string(height) + " refused");
     return;
   }
-  s_->screen = {static_cast<float>(width), static_cast<float>(height)};
+  const glm::vec2 size{static_cast<float>(width), static_cast<float>(height)};
+  if (size == s_->screen) return;  // the window sets it every frame
+  s_->screen = size;
+  if (s_->tap) s_->tap(Queued::Screen, 0, size);
 }
+void UiSystem::SetInputTap(InputTap tap) { s_->tap = std::move(tap); }
 glm::vec2 UiSystem::ScreenSize() const { return s_->screen; }
 
 void UiSystem::PointerDown(int pointer, glm::vec2 px) {
   s_->queue.push_back({State::InputKind::Down, pointer, px});
+  if (s_->tap) s_->tap(Queued::Down, pointer, px);
 }
 void UiSystem::PointerMove(int pointer, glm::vec2 px) {
   s_->queue.push_back({State::InputKind::Move, pointer, px});
+  if (s_->tap) s_->tap(Queued::Move, pointer, px);
 }
 void UiSystem::PointerUp(int pointer, glm::vec2 px) {
   s_->queue.push_back({State::InputKind::Up, pointer, px});
+  if (s_->tap) s_->tap(Queued::Up, pointer, px);
 }
-void UiSystem::Release(int pointer) { s_->queue.push_back({State::InputKind::Release, pointer, {}}); }
+void UiSystem::Release(int pointer) {
+  s_->queue.push_back({State::InputKind::Release, pointer, {}});
+  if (s_->tap) s_->tap(Queued::Release, pointer, {});
+}
 
 bool UiSystem::IsPressed(int pointer) const {
   auto it = s_->pointers.find(pointer);

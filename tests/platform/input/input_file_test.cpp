@@ -80,8 +80,13 @@ TEST(InputFile, ErrorsNameThePlaceAndTheReason) {
       {"", "1:1", "unexpected end of input"},
       {"[1]", "/", "expected an object with \"events\", found an array"},
       {R"({"levle": 2})", "/levle",
-       "unknown member (the file takes comment, dev, events, expect, fullGame, level, profile, seconds, "
-       "seed)"},
+       "unknown member (the file takes comment, content, dev, events, expect, frames, fullGame, level, "
+       "profile, "
+       "recorded, revision, screen, seconds, seed, version)"},
+      {R"({"screen": [1280]})", "/screen", "expected [width, height] in pixels"},
+      {R"({"screen": [0, 720]})", "/screen/0", "number out of range: 0 (1 to 16384)"},
+      {R"({"frames": 0})", "/frames", "number out of range"},
+      {R"({"version": 9})", "/version", "expected a non-empty text"},
       {R"({"level": 0})", "/level", "number out of range: 0 (1 to 1000)"},
       {R"({"level": 1.5})", "/level", "expected a whole number, found 1.5"},
       {R"({"expect": "won"})", "/expect", "expected \"complete\" or \"over\", found \"won\""},
@@ -155,6 +160,15 @@ TEST(InputFile, ErrorsNameThePlaceAndTheReason) {
       {R"({"events": [{"connect": 0, "pad": 0}]})", "/events/0/pad", "unknown member"},
       {R"({"events": [{"driveTo": "D", "vehicle": "V", "pad": 3}]})", "/events/0",
        "pad 3 is not connected here"},
+      {R"({"events": [{"mouse": "A"}]})", "/events/0/mouse", "expected [x, y] in pixels"},
+      {R"({"events": [{"mouseButton": 3, "down": true}]})", "/events/0/mouseButton", "(0 to 2)"},
+      {R"({"events": [{"mouseButton": 1}]})", "/events/0", "a mouseButton event needs \"down\""},
+      {R"({"events": [{"touch": "tap", "id": 1}]})", "/events/0/touch",
+       "expected one of \"down\", \"move\", \"up\", \"cancel\", found \"tap\""},
+      {R"({"events": [{"touch": "down", "id": 1}]})", "/events/0", "needs \"px\""},
+      {R"({"events": [{"ui": "release", "id": 1, "px": [1, 2]}]})", "/events/0", "takes no \"px\""},
+      {R"({"events": [{"ui": "up", "px": [1, 2]}]})", "/events/0", "a ui event needs the pointer's \"id\""},
+      {R"({"events": [{"screen": [800, 99999]}]})", "/events/0/screen/1", "number out of range"},
   };
   for (const Case& c : cases) {
     InputFileLoad load = ParseInputFile(c.text, "bad.json");

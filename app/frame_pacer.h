@@ -1,0 +1,62 @@
+#pragma once
+// Fixed frames for a window: the world is always stepped by exactly 1/60 s, as headless, so a
+// window play and a headless replay of its recording are the same game. The pacer says how
+// many frames are due by the wall clock (times a replay speed), sleeping until the next one is
+// due rather than drawing the same frame again.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace bw::app {
+
+class FramePacer {
+ public:
+  static constexpr double kFrame = 1.0 / 60.0;
+  /// A drawn frame runs at most this many: a slower machine plays in slow motion rather than
+  /// in ever longer leaps.
+  static constexpr int kMaxFramesPerDraw = 4;
+
+  /// Frames to run now, at least one (the first call: exactly one). `speed`: game frames per
+  /// wall-clock frame (a replay's 0.25 to 8); a change of speed starts counting afresh.
+  int Due(double speed = 1) {
+    if (first_) {
+      first_ = false;
+      Restart(speed);
+      return 1;  // the first frame at once
+    }
+    if (speed != speed_) Restart(speed);
+    const auto next = DueAt(done_ + 1);
+    if (Clock::now() < next) std::this_thread::sleep_until(next);
+    const double elapsed = std::chrono::duration<double>(std::max(Clock::now(), next) - start_).count();
+    long due = static_cast<long>(elapsed * speed_ / kFrame + 1e-9) - done_;
+    if (due > kMaxFramesPerDraw) {
+      // Behind: the lost time is let go.
+      start_ += Span(due - kMaxFramesPerDraw);
+      due = kMaxFramesPerDraw;
+    }
+    done_ += due;
+    return static_cast<int>(due);
+  }
+  /// Counts afresh from now (after a pause, a seek, a change of speed): the next frame is due
+  /// one frame's time later.
+  void Restart(double speed) {
+    speed_ = speed;
+    start_ = Clock::now();
+    done_ = 0;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Clock::duration Span(long frames) const {
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(frames) * kFrame / speed_));
+  }
+  Clock::time_point DueAt(long frames) const { return start_ + Span(frames); }
+
+  Clock::time_point start_;
+  long done_ = 0;
+  double speed_ = 1;
+  bool first_ = true;
+};
+
+}  // namespace bw::app

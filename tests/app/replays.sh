@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Recorded plays on the command line:
+#  1. a recorded headless play replays to the same log and the same outcome line (game time
+#     included), and it ended with the outcome its file now expects;
+#  2. a recording made with another version or on other content is refused with a line saying
+#     what differs, and plays the same with --ignore-version;
+#  3. the checked-in recording made in the window replays to the outcome line the window printed.
+# Usage: replays.sh BEACHWORKS SOURCE_DIR
+set -u
+bin=$1
+src=$2
+failures=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL $1"
+  failures=$((failures + 1))
+}
+line() { grep '^outcome:' "$1" | sed 's/ wall_time=.*//'; }
+
+# 1. Record, replay, compare.
+"$bin" play --headless --input "$src/content/playthroughs/level1-keys.json" --data-dir "$work/a" \
+  --record "$work/rec.json" >"$work/a.log" 2>&1 || fail "the recorded run: exit $?"
+"$bin" play --headless --input "$work/rec.json" --data-dir "$work/b" >"$work/b.log" 2>&1 || fail "the replay: exit $?"
+[ -n "$(line "$work/a.log")" ] && [ "$(line "$work/a.log")" = "$(line "$work/b.log")" ] ||
+  fail "outcome lines differ: $(line "$work/a.log") / $(line "$work/b.log")"
+# The played file's helpers log what they did; the replay has no helpers, the same game.
+if ! diff <(grep -v '^outcome:\|^input: ' "$work/a.log") <(grep -v '^outcome:' "$work/b.log") >"$work/diff"; then
+  fail "the replay's log differs:"
+  head -n 20 "$work/diff"
+fi
+grep -q '"expect": "complete"' "$work/rec.json" || fail "the recording does not expect the outcome it had"
+
+# 2. Another version, other content.
+python3 - "$work/rec.json" "$work" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))
+v = dict(d, version="0.0.1", revision="0123456789ab")
+json.dump(v, open(sys.argv[2] + "/old.json", "w"))
+c = dict(d, content="0000000000000000")
+json.dump(c, open(sys.argv[2] + "/other.json", "w"))
+PY
+for case in "old|recorded with beachworks 0.0.1 (revision 0123456789ab); this is beachworks " \
+  "other|recorded on other content (checksum 0000000000000000; this content "; do
+  name=${case%%|*} want=${case#*|}
+  err=$("$bin" play --headless --input "$work/$name.json" --data-dir "$work/$name-refused" 2>&1 >/dev/null)
+  rc=$?
+  [ "$rc" -eq 2 ] && grep -qF "$name.json: $want" <<<"$err" && grep -qF -- "--ignore-version plays it anyway" <<<"$err" ||
+    fail "$name: exit $rc, expected 2 and the difference named: $err"
+  "$bin" play --headless --input "$work/$name.json" --ignore-version --data-dir "$work/$name" >"$work/$name.log" 2>&1 ||
+    fail "$name with --ignore-version: exit $?"
+  grep -qF "replay: $work/$name.json: $want" "$work/$name.log" || fail "$name: the log does not say what differs"
+  [ "$(line "$work/$name.log")" = "$(line "$work/a.log")" ] || fail "$name: played differently: $(line "$work/$name.log")"
+done
+
+# 3. The recording made in the window, played on the content it was made with or later.
+rec=$src/tests/replays/level2-window.json
+want=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["comment"].split("window printed: ")[1])' "$rec")
+"$bin" play --headless --input "$rec" --ignore-version --data-dir "$work/window" >"$work/window.log" 2>&1 ||
+  fail "the window recording: exit $?"
+[ "$(line "$work/window.log")" = "$want" ] || fail "the window recording: $(line "$work/window.log"), the window printed $want"
+
+[ "$failures" -eq 0 ] && echo "replays: all passed"
+exit $((failures > 0))
