@@ -281,7 +281,8 @@ int RunHeadless(Settings s, const PlayOptions& p) {
   PlayedLevel played(plan.fullGame);  // the level activation may correct the one asked for
   {
     Session session;
-    if (auto rc = session.Start(s, std::move(plan.file), !plan.fullGame, plan.level, plan.seed, false, record))
+    if (auto rc =
+            session.Start(s, std::move(plan.file), !plan.fullGame, plan.level, plan.seed, false, record))
       return *rc;
     input::RunLimits limits;
     limits.seconds = plan.seconds;

@@ -254,15 +254,30 @@ float TriggerAfterDeadZone(float raw, float deadZone);
 /// window's devices and input files make them; a recorder listens (SetInputTap) and an input
 /// file replays them exactly. New input devices add their kinds here.
 struct TapEvent {
-  enum class Kind : uint8_t { Key, Mouse, MouseButton, PointerDown, PointerMove, PointerUp, PointerCancel };
+  enum class Kind : uint8_t {
+    Key,
+    Mouse,
+    MouseButton,
+    PointerDown,
+    PointerMove,
+    PointerUp,
+    PointerCancel,
+    PadConnect,
+    PadDisconnect,
+    PadButton,
+    PadAxis
+  };
   Kind kind = Kind::Key;
   Key key = Key::None;  ///< Key
-  int id = 0;           ///< MouseButton: the button; Pointer*: the pointer
-  bool down = false;    ///< Key, MouseButton
-  glm::vec2 px{0.0f};   ///< Mouse, PointerDown/Move/Up
+  int id = 0;           ///< MouseButton: the button; Pointer*: the pointer; Pad*: the pad
+  bool down = false;    ///< Key, MouseButton, PadButton
+  glm::vec2 px{0.0f};   ///< Mouse, PointerDown/Move/Up; PadAxis: the value in x
+  input::PadButton padButton = input::PadButton::None;
+  input::PadAxis padAxis = input::PadAxis::LeftX;
 };
 /// Every later call of PressKey, ReleaseKey, SetMousePosition, SetMouseButton and Pointer* is
-/// handed to `tap` too (pointer 0's own mouse writes are part of its pointer call). Empty: none.
+/// handed to `tap` too (pointer 0's own mouse writes are part of its pointer call), and so is
+/// every call of ConnectPad, DisconnectPad, SetPadButton and SetPadAxis. Empty: none.
 void SetInputTap(std::function<void(const TapEvent&)> tap);
 /// Every virtual axis written so far and its value, in name order.
 void ForEachAxis(const std::function<void(std::string_view, float)>& visit);

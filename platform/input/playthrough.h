@@ -132,12 +132,18 @@ struct RawEvent {
     UiMove,
     UiUp,
     UiRelease,
-    Screen,  ///< the UI's screen size, px = (width, height)
+    Screen,      ///< the UI's screen size, px = (width, height)
+    PadConnect,  ///< ConnectPad(id), and so on
+    PadDisconnect,
+    PadButton,  ///< SetPadButton(id, padButton, down)
+    PadAxis,    ///< SetPadAxis(id, padAxis, px.x)
   };
   Kind kind = Kind::Mouse;
   int id = 0;
   bool down = false;
   glm::vec2 px{0.0f};
+  input::PadButton padButton = input::PadButton::None;
+  input::PadAxis padAxis = input::PadAxis::LeftX;
 };
 struct HelperEvent {
   std::string kind;

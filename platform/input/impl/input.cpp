@@ -440,8 +440,14 @@ std::optional<PadAxis> PadAxisFromName(std::string_view name) {
   return std::nullopt;
 }
 
-void ConnectPad(int pad) { S().padEvents.push_back({PadEventKind::Connect, pad}); }
-void DisconnectPad(int pad) { S().padEvents.push_back({PadEventKind::Disconnect, pad}); }
+void ConnectPad(int pad) {
+  S().padEvents.push_back({PadEventKind::Connect, pad});
+  Tell(TapEvent::Kind::PadConnect, Key::None, pad, true, {});
+}
+void DisconnectPad(int pad) {
+  S().padEvents.push_back({PadEventKind::Disconnect, pad});
+  Tell(TapEvent::Kind::PadDisconnect, Key::None, pad, false, {});
+}
 
 namespace {
 // Buttons and sticks of a pad reported before its connection is latched are kept for it.
@@ -462,6 +468,9 @@ void SetPadButton(int pad, PadButton button, bool down) {
   const int i = static_cast<int>(button);
   if (i <= 0 || i >= kPadButtons) return;
   PendingPad(pad).buttons[i].Set(down);
+  TapEvent e{TapEvent::Kind::PadButton, Key::None, pad, down, {}};
+  e.padButton = button;
+  if (Tap()) Tap()(e);
 }
 void SetPadAxis(int pad, PadAxis axis, float value) {
   const int i = static_cast<int>(axis);
@@ -469,6 +478,9 @@ void SetPadAxis(int pad, PadAxis axis, float value) {
   const bool trigger = axis == PadAxis::LeftTrigger || axis == PadAxis::RightTrigger;
   const float v = std::isnan(value) ? 0.0f : std::clamp(value, trigger ? 0.0f : -1.0f, 1.0f);
   PendingPad(pad).pending[static_cast<size_t>(i)] = v;
+  TapEvent e{TapEvent::Kind::PadAxis, Key::None, pad, false, {v, 0.0f}};
+  e.padAxis = axis;
+  if (Tap()) Tap()(e);
 }
 
 std::optional<int> DrivingPad() {

@@ -143,7 +143,7 @@ class Reader {
 
 const char* const kKinds[] = {"axis",    "key",       "click",   "press",      "release", "drag",  "wheel",
                               "driveTo", "waitUntil", "connect", "disconnect", "button",  "stick", "trigger",
-                              "mouse", "mouseButton", "touch", "ui", "screen"};
+                              "mouse", "mouseButton", "touch", "ui", "screen", "padCall"};
 constexpr long long kMaxPad = 7;
 
 // The phases of the recorded pointer kinds, by name.
@@ -399,6 +399,45 @@ std::optional<InputEvent> ReadEvent(Reader& r, const Json& j, const std::string&
       r.Error(where, "a " + kind + " event needs the pointer's \"id\"");
     else if (auto id = r.Integer(j["id"], member("id"), -2147483648LL, 2147483647LL))
       m.id = static_cast<int>(*id);
+    e.what = m;
+  } else if (kind == "padCall") {
+    RawEvent m;
+    const Json& call = j["padCall"];
+    if (!j.contains("id"))
+      r.Error(where, "a padCall event needs the pad's \"id\"");
+    else if (auto id = r.Integer(j["id"], member("id"), -2147483648LL, 2147483647LL))
+      m.id = static_cast<int>(*id);
+    if (call == "connect" || call == "disconnect") {
+      m.kind = call == "connect" ? RawEvent::Kind::PadConnect : RawEvent::Kind::PadDisconnect;
+    } else if (call == "button") {
+      allowed.insert({"padButton", "down"});
+      m.kind = RawEvent::Kind::PadButton;
+      const auto name = j.contains("padButton") ? r.Text(j["padButton"], member("padButton")) : std::nullopt;
+      if (auto b = name ? PadButtonFromName(*name) : std::nullopt)
+        m.padButton = *b;
+      else
+        r.Error(member("padButton"), "expected a pad button name such as \"A\"");
+      if (!j.contains("down"))
+        r.Error(where, "a padCall button needs \"down\"");
+      else if (auto d = r.Bool(j["down"], member("down")))
+        m.down = *d;
+    } else if (call == "axis") {
+      allowed.insert({"padAxis", "value"});
+      m.kind = RawEvent::Kind::PadAxis;
+      const auto name = j.contains("padAxis") ? r.Text(j["padAxis"], member("padAxis")) : std::nullopt;
+      if (auto a = name ? PadAxisFromName(*name) : std::nullopt)
+        m.padAxis = *a;
+      else
+        r.Error(member("padAxis"), "expected a pad axis name such as \"LeftX\"");
+      if (!j.contains("value"))
+        r.Error(where, "a padCall axis needs a value");
+      else if (auto v = r.Number(j["value"], member("value"), -1, 1))
+        m.px.x = static_cast<float>(*v);
+    } else {
+      r.Error(member("padCall"),
+              "expected \"connect\", \"disconnect\", \"button\" or \"axis\", found " + Describe(call));
+    }
+    allowed.insert("id");
     e.what = m;
   } else if (kind == "screen") {
     RawEvent m{RawEvent::Kind::Screen};

@@ -313,6 +313,14 @@ void InputPlayer::ApplyRaw(const RawEvent& r) {
       return ui(ui_.release, r.id);
     case K::Screen:
       return ui(ui_.screenSize, glm::ivec2(r.px));
+    case K::PadConnect:
+      return ConnectPad(r.id);
+    case K::PadDisconnect:
+      return DisconnectPad(r.id);
+    case K::PadButton:
+      return SetPadButton(r.id, r.padButton, r.down);
+    case K::PadAxis:
+      return SetPadAxis(r.id, r.padAxis, r.px.x);
   }
 }
 

@@ -104,6 +104,19 @@ void Recorder::Tap(const TapEvent& e) {
     case K::MouseButton:
       s = ", \"mouseButton\": " + std::to_string(e.id) + ", \"down\": " + Bool(e.down) + "}";
       break;
+    case K::PadConnect:
+    case K::PadDisconnect:
+      s = std::string(", \"padCall\": \"") + (e.kind == K::PadConnect ? "connect" : "disconnect") +
+          "\", \"id\": " + std::to_string(e.id) + "}";
+      break;
+    case K::PadButton:
+      s = ", \"padCall\": \"button\", \"id\": " + std::to_string(e.id) + ", \"padButton\": \"" +
+          std::string(PadButtonName(e.padButton)) + "\", \"down\": " + Bool(e.down) + "}";
+      break;
+    case K::PadAxis:
+      s = ", \"padCall\": \"axis\", \"id\": " + std::to_string(e.id) + ", \"padAxis\": \"" +
+          std::string(PadAxisName(e.padAxis)) + "\", \"value\": " + Num(e.px.x) + "}";
+      break;
     case K::PointerCancel:
       s = ", \"touch\": \"cancel\", \"id\": " + std::to_string(e.id) + "}";
       break;

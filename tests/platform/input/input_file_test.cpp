@@ -169,6 +169,9 @@ TEST(InputFile, ErrorsNameThePlaceAndTheReason) {
       {R"({"events": [{"ui": "release", "id": 1, "px": [1, 2]}]})", "/events/0", "takes no \"px\""},
       {R"({"events": [{"ui": "up", "px": [1, 2]}]})", "/events/0", "a ui event needs the pointer's \"id\""},
       {R"({"events": [{"screen": [800, 99999]}]})", "/events/0/screen/1", "number out of range"},
+      {R"({"events": [{"padCall": "button", "id": 0, "padButton": "Q", "down": true}]})",
+       "/events/0/padButton", "expected a pad button name"},
+      {R"({"events": [{"padCall": "wave", "id": 0}]})", "/events/0/padCall", "expected \"connect\""},
   };
   for (const Case& c : cases) {
     InputFileLoad load = ParseInputFile(c.text, "bad.json");

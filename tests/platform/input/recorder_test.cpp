@@ -33,6 +33,8 @@ class InputTrace : public Component {
            std::to_string(t.position.x);
     s += " m" + std::to_string(MousePosition().x) + (GetMouseButton(1) ? "R" : "");
     s += " V" + std::to_string(GetAxis("Vertical"));
+    s += " pad" + std::to_string(DrivingPad().value_or(-1)) + (GetPadButton(PadButton::A) ? "A" : "") +
+         std::to_string(GetPadAxis(PadAxis::LeftX));
     auto& ui = GetWorld().Service<ui::UiSystem>();
     s += " s" + std::to_string(ui.ScreenSize().x) + (ui.IsPressed(ui::kMousePointer) ? " ui-down" : "");
     trace->push_back(s);
@@ -92,6 +94,10 @@ TEST(Recorder, APlayReplaysFrameForFrame) {
       {4, [](World& w) { w.Service<ui::UiSystem>().Release(ui::kMousePointer); }},
       {6, [](World& w) { w.Service<ui::UiSystem>().SetScreenSize(800, 600); }},
       {7, [](World&) { PointerCancel(2); }},
+      {7, [](World&) { ConnectPad(3); }},
+      {8, [](World&) { SetPadButton(3, PadButton::A, true); }},
+      {8, [](World&) { SetPadAxis(3, PadAxis::LeftX, 0.625f); }},
+      {9, [](World&) { DisconnectPad(3); }},
   };
   // And an input file played into the same window (its axis writes and its tap).
   const char* file = R"({"events": [{"at": 0.05, "axis": "Vertical", "value": 0.5, "for": 0.05},
@@ -124,6 +130,7 @@ TEST(Recorder, APlayReplaysFrameForFrame) {
   EXPECT_NE(original[1].find("Wv"), std::string::npos) << original[1];
   EXPECT_NE(original[4].find("Wv"), std::string::npos) << original[4];
   EXPECT_NE(original[6].find("s800"), std::string::npos) << original[6];
+  EXPECT_NE(original[8].find("pad3A0."), std::string::npos) << original[8];
 }
 
 }  // namespace
