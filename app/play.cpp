@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/commands.h"
+#include "app/crash_report.h"
 #include "app/frame_pacer.h"
 #include "app/recording.h"
 #include "app/version.h"
@@ -49,6 +50,7 @@ class Session {
  public:
   ~Session() {
     log::SetSink(PrintLine);
+    CrashReports::Disarm();  // a clean end: no report
     player_.reset();
     recording_.reset();
     world_.reset();
@@ -69,6 +71,7 @@ class Session {
     const bool fullGame = !gamePlay;
     log::SetSink([this](std::string_view line) {
       PrintLine(line);
+      CrashReports::Log(line);
       if (player_) player_->OnLogLine(line);
     });
     log::Line(VersionLine());  // the first line of every log says what built it
@@ -91,7 +94,7 @@ class Session {
     }
     RecordingHeader header;
     // What the play starts from: the preferences as they are now (the level is stored below).
-    if (!record.empty()) header.profile = ReadProfile(prefs::DataDir() / "prefs.json");
+    header.profile = ReadProfile(prefs::DataDir() / "prefs.json");
     if (level) {
       // The level selection's way: set the field, then save.
       auto& progress = game::Preferences::Instance();
@@ -131,16 +134,18 @@ class Session {
     } else {
       scenes.LoadScene(0);  // the first scene of the list: the consent screen
     }
-    if (!record.empty()) {
-      header.fullGame = fullGame;
-      if (!fullGame) header.level = level.value_or(game::Preferences::Instance().Level());
-      header.dev = s.dev;
-      header.seed = seed;
-      header.content = ContentChecksum(s.contentDir);
-      header.screenWidth = s.windowWidth;
-      header.screenHeight = s.windowHeight;
-      recording_ = std::make_unique<PlayRecording>(*world_, record, std::move(header));
-    }
+    // Every play is recorded in memory, for a crash report; to a file when asked.
+    header.fullGame = fullGame;
+    if (!fullGame) header.level = level.value_or(game::Preferences::Instance().Level());
+    header.dev = s.dev;
+    header.seed = seed;
+    if (!record.empty()) header.content = ContentChecksum(s.contentDir);
+    header.screenWidth = s.windowWidth;
+    header.screenHeight = s.windowHeight;
+    recording_ = std::make_unique<PlayRecording>(*world_, record, std::move(header));
+    CrashReports::Arm(prefs::DataDir(), recording_->Header("", false), recording_->Recorder());
+    World* w = world_.get();
+    world_->AddHook(Phase::Clips, [w] { CrashReports::MaybeProvoke(w->frameCount()); });
     if (file) player_ = std::make_unique<input::InputPlayer>(*world_, std::move(*file), ui_);
     return std::nullopt;
   }
@@ -331,8 +336,16 @@ int RunHeadless(Settings s, const PlayOptions& p) {
       result.gameTime = session.world().timeDouble();
       result.wallTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
       if (rc != 0) shotFailed = true;
-    } else
-      result = input::RunUntilOutcome(session.world(), limits);
+    } else {
+      try {
+        result = input::RunUntilOutcome(session.world(), limits);
+      } catch (const std::exception& e) {
+        // A fault no script caught: the world is in no state to go on.
+        const std::string where = CrashReports::Report(e.what());
+        log::Line(where);  // standard error has the line already
+        return kExitProblem;
+      }
+    }
     if (!failedScene.empty()) {
       PrintError("the scene \"" + failedScene + "\" cannot be built (its problems are in the lines above)");
       return kExitBadInput;
@@ -401,12 +414,22 @@ int RunWindowMode(Settings s, const PlayOptions& p, bool straightToLevel) {
     PlayedLevel played(!gamePlay);
     World& world = session.world();
     const auto wallStart = std::chrono::steady_clock::now();
+    bool faulted = false;
     rc = render_gl::RunWindow(world, options, [&](double) {
       // Fixed frames, as headless; a benchmark times one frame per picture.
       const int due = p.benchmarkFrames > 0 ? 1 : pacer.Due();
       for (int i = 0; i < due; ++i) {
         world.Service<input::InputService>().SetFrameDelta(FramePacer::kFrame);
-        world.Step(FramePacer::kFrame);
+        try {
+          world.Step(FramePacer::kFrame);
+        } catch (const std::exception& e) {
+          // A fault no script caught: the world is in no state to go on.
+          const std::string where = CrashReports::Report(e.what());
+          log::Line(where);  // standard error has the line already
+          render_gl::ShowError("Beachworks: internal error", where);
+          faulted = true;
+          return false;
+        }
         game::ShowSceneErrorIfFailed(world);
         played.AfterFrame(world);
         if (QuitRequested()) return false;
@@ -416,7 +439,8 @@ int RunWindowMode(Settings s, const PlayOptions& p, bool straightToLevel) {
       if (session.recording()) session.recording()->MaybeWrite();
       return true;
     });
-    if (session.recording()) {
+    if (faulted) return kExitProblem;
+    if (!session.recording()->File().empty()) {
       // The window's own outcome line, to hold against a headless replay of the recording.
       input::RunResult result;
       result.outcome = os::Outcome().value_or("running");

@@ -63,7 +63,7 @@ PlayRecording::PlayRecording(World& world, fs::path file, RecordingHeader header
   if (header_.comment.empty()) header_.comment = "Recorded " + UtcNow("%Y-%m-%d %H:%M UTC") + ".";
 }
 
-std::string PlayRecording::Json(const std::string& outcome) const {
+std::string PlayRecording::Header(const std::string& outcome, bool frames) const {
   nlohmann::ordered_json h;
   h["comment"] = header_.comment;
   if (header_.fullGame)
@@ -76,7 +76,7 @@ std::string PlayRecording::Json(const std::string& outcome) const {
   if (header_.dev) h["dev"] = true;
   h["version"] = GameVersion();
   h["revision"] = GameRevision();
-  h["content"] = header_.content;
+  if (!header_.content.empty()) h["content"] = header_.content;
   h["recorded"] = UtcNow("%Y-%m-%dT%H:%M:%SZ");
   h["screen"] = {header_.screenWidth, header_.screenHeight};
   if (!header_.profile.empty()) {
@@ -85,16 +85,20 @@ std::string PlayRecording::Json(const std::string& outcome) const {
     h["profile"] = p;
   }
   // A recording ends where the play ended, not at the outcome.
-  h["frames"] = std::max<uint64_t>(recorder_.Frames(), 1);
+  if (frames) h["frames"] = std::max<uint64_t>(recorder_.Frames(), 1);
   std::string text = h.dump(1);
   text.pop_back();  // the closing brace: the events follow
   while (!text.empty() && text.back() == '\n') text.pop_back();
-  text += ",\n \"events\": [\n" + recorder_.EventsJson() + "\n ]\n}\n";
-  return text;
+  return text + ",\n \"events\": [\n";
+}
+
+std::string PlayRecording::Json(const std::string& outcome) const {
+  return Header(outcome, true) + recorder_.EventsJson() + "\n ]\n}\n";
 }
 
 bool PlayRecording::Write(const std::string& outcome) {
   lastWrite_ = WallSeconds();
+  if (file_.empty()) return true;
   const std::string error = prefs::impl::WriteAtomically(file_, Json(outcome));
   if (error.empty()) return true;
   log::Line("record: cannot write " + file_.string() + ": " + error);

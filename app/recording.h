@@ -33,13 +33,17 @@ struct RecordingHeader {
   std::string comment;
 };
 
-/// A play being recorded into `file`: the recorder of the world, the header, and the writes.
+/// A play being recorded into `file` (empty: kept in memory only, for a crash report): the
+/// recorder of the world, the header, and the writes.
 class PlayRecording {
  public:
   PlayRecording(World& world, std::filesystem::path file, RecordingHeader header);
   /// The whole recording as input-file JSON; `outcome` ("complete", "over", "running") becomes
   /// its "expect" where the format allows it.
   std::string Json(const std::string& outcome) const;
+  /// The same up to and including the opening of its events (`"events": [`); `frames`: with
+  /// the frames played so far.
+  std::string Header(const std::string& outcome, bool frames) const;
   /// Writes the file atomically (a kill leaves the previous write). False with a log line.
   bool Write(const std::string& outcome);
   /// Writes about every 10 s of real time, so a killed game keeps most of its play.

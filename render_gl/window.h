@@ -62,6 +62,10 @@ int RunWindow(World& world, const WindowOptions& options, FrameFunction frame);
 /// Same, for a frame function that measures time itself.
 int RunWindow(World& world, const WindowOptions& options, std::function<bool()> frame);
 
+/// A message box on the desktop (over the window when one is open) until the player closes it;
+/// nothing without a display.
+void ShowError(const std::string& title, const std::string& text);
+
 /// Draws the world's current state (3D and UI) at w × h pixels and writes it as a PNG, right
 /// side up. Uses the window's GL context when a window is open, else an EGL surfaceless
 /// context on Mesa (no display needed). False with a log line on failure.

@@ -529,6 +529,10 @@ int RunWindow(World& world, const WindowOptions& options, FrameFunction frame) {
   return window.Run(frame);
 }
 
+void ShowError(const std::string& title, const std::string& text) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), SDL_GL_GetCurrentWindow());
+}
+
 int RunWindow(World& world, const WindowOptions& options, std::function<bool()> frame) {
   return RunWindow(world, options, FrameFunction([f = std::move(frame)](double) { return f(); }));
 }
