@@ -265,19 +265,20 @@ struct TapEvent {
     PadConnect,
     PadDisconnect,
     PadButton,
-    PadAxis
+    PadAxis,
+    Wheel,
   };
   Kind kind = Kind::Key;
   Key key = Key::None;  ///< Key
   int id = 0;           ///< MouseButton: the button; Pointer*: the pointer; Pad*: the pad
   bool down = false;    ///< Key, MouseButton, PadButton
-  glm::vec2 px{0.0f};   ///< Mouse, PointerDown/Move/Up; PadAxis: the value in x
+  glm::vec2 px{0.0f};   ///< Mouse, PointerDown/Move/Up; PadAxis: the value, Wheel: the notches, in x
   input::PadButton padButton = input::PadButton::None;
   input::PadAxis padAxis = input::PadAxis::LeftX;
 };
 /// Every later call of PressKey, ReleaseKey, SetMousePosition, SetMouseButton and Pointer* is
 /// handed to `tap` too (pointer 0's own mouse writes are part of its pointer call), and so is
-/// every call of ConnectPad, DisconnectPad, SetPadButton and SetPadAxis. Empty: none.
+/// every call of ScrollMouse, ConnectPad, DisconnectPad, SetPadButton and SetPadAxis. Empty: none.
 void SetInputTap(std::function<void(const TapEvent&)> tap);
 /// Every virtual axis written so far and its value, in name order.
 void ForEachAxis(const std::function<void(std::string_view, float)>& visit);

@@ -338,7 +338,9 @@ void SetMousePosition(glm::vec2 px) {
 }
 float MouseScroll() { return S().scroll; }
 void ScrollMouse(float notches) {
-  if (std::isfinite(notches)) S().pendingScroll += notches;
+  if (!std::isfinite(notches)) return;
+  S().pendingScroll += notches;
+  Tell(TapEvent::Kind::Wheel, Key::None, 0, false, {notches, 0.0f});
 }
 void SetMouseButton(int button, bool down) {
   if (!Button(button)) return;

@@ -141,9 +141,10 @@ class Reader {
   std::string file_;
 };
 
-const char* const kKinds[] = {"axis",    "key",       "click",   "press",      "release", "drag",  "wheel",
-                              "driveTo", "waitUntil", "connect", "disconnect", "button",  "stick", "trigger",
-                              "mouse", "mouseButton", "touch", "ui", "screen", "padCall"};
+const char* const kKinds[] = {"axis",   "key",     "click",     "press",           "release",    "drag",
+                              "wheel",  "driveTo", "waitUntil", "connect",         "disconnect", "button",
+                              "stick",  "trigger", "mouse",     "mouseButtonCall", "touch",      "ui",
+                              "screen", "padCall"};
 constexpr long long kMaxPad = 7;
 
 // The phases of the recorded pointer kinds, by name.
@@ -368,12 +369,13 @@ std::optional<InputEvent> ReadEvent(Reader& r, const Json& j, const std::string&
     RawEvent m{RawEvent::Kind::Mouse};
     if (auto t = r.Pixels(j["mouse"], member("mouse"))) m.px = *t;
     e.what = m;
-  } else if (kind == "mouseButton") {
+  } else if (kind == "mouseButtonCall") {
     allowed.insert("down");
     RawEvent m{RawEvent::Kind::MouseButton};
-    if (auto b = r.Integer(j["mouseButton"], member("mouseButton"), 0, 2)) m.id = static_cast<int>(*b);
+    if (auto b = r.Integer(j["mouseButtonCall"], member("mouseButtonCall"), 0, 2))
+      m.id = static_cast<int>(*b);
     if (!j.contains("down"))
-      r.Error(where, "a mouseButton event needs \"down\"");
+      r.Error(where, "a mouseButtonCall event needs \"down\"");
     else if (auto d = r.Bool(j["down"], member("down")))
       m.down = *d;
     e.what = m;

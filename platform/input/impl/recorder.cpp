@@ -102,7 +102,10 @@ void Recorder::Tap(const TapEvent& e) {
       s = ", \"mouse\": " + Px(e.px) + "}";
       break;
     case K::MouseButton:
-      s = ", \"mouseButton\": " + std::to_string(e.id) + ", \"down\": " + Bool(e.down) + "}";
+      s = ", \"mouseButtonCall\": " + std::to_string(e.id) + ", \"down\": " + Bool(e.down) + "}";
+      break;
+    case K::Wheel:
+      s = ", \"wheel\": " + Num(e.px.x) + "}";
       break;
     case K::PadConnect:
     case K::PadDisconnect:

@@ -31,7 +31,8 @@ class InputTrace : public Component {
     for (const Touch& t : Touches())
       s += " t" + std::to_string(t.fingerId) + "/" + std::to_string(static_cast<int>(t.phase)) + "/" +
            std::to_string(t.position.x);
-    s += " m" + std::to_string(MousePosition().x) + (GetMouseButton(1) ? "R" : "");
+    s += " m" + std::to_string(MousePosition().x) + (GetMouseButton(1) ? "R" : "") +
+         std::to_string(MouseScroll());
     s += " V" + std::to_string(GetAxis("Vertical"));
     s += " pad" + std::to_string(DrivingPad().value_or(-1)) + (GetPadButton(PadButton::A) ? "A" : "") +
          std::to_string(GetPadAxis(PadAxis::LeftX));
@@ -98,6 +99,7 @@ TEST(Recorder, APlayReplaysFrameForFrame) {
       {8, [](World&) { SetPadButton(3, PadButton::A, true); }},
       {8, [](World&) { SetPadAxis(3, PadAxis::LeftX, 0.625f); }},
       {9, [](World&) { DisconnectPad(3); }},
+      {9, [](World&) { ScrollMouse(-1.5f); }},
   };
   // And an input file played into the same window (its axis writes and its tap).
   const char* file = R"({"events": [{"at": 0.05, "axis": "Vertical", "value": 0.5, "for": 0.05},
@@ -131,6 +133,7 @@ TEST(Recorder, APlayReplaysFrameForFrame) {
   EXPECT_NE(original[4].find("Wv"), std::string::npos) << original[4];
   EXPECT_NE(original[6].find("s800"), std::string::npos) << original[6];
   EXPECT_NE(original[8].find("pad3A0."), std::string::npos) << original[8];
+  EXPECT_NE(original[9].find("-1.5"), std::string::npos) << original[9];
 }
 
 }  // namespace
