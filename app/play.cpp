@@ -67,7 +67,7 @@ class Session {
   /// `record`: the file to record the play into; empty: none.
   std::optional<int> Start(const Settings& s, std::optional<input::InputFile> file, bool gamePlay,
                            std::optional<int> level, uint32_t seed, bool window,
-                           const std::filesystem::path& record = {}) {
+                           std::filesystem::path record = {}) {
     const bool fullGame = !gamePlay;
     log::SetSink([this](std::string_view line) {
       PrintLine(line);
@@ -86,6 +86,12 @@ class Session {
       PrintError(error);
       return kExitBadInput;
     }
+    // The Settings switch "record my plays" records every window play.
+    if (record.empty() && window && settings::Current().GetBool(settings::kRecordPlays))
+      record = NextRecordingFile(
+          RecordingsDir(s),
+          fullGame ? "game" : "level" + std::to_string(level.value_or(game::Preferences::Instance().Level())),
+          kKeptRecordings);
     if (file && !file->profile.empty()) {
       // A returning player's profile, on disk before anything reads the preferences.
       prefs::Store& store = prefs::Default();

@@ -34,6 +34,7 @@ const std::vector<Row>& LeftRows() {
       {"graphics.shadows", "Shadows", {}},
       {"graphics.antiAliasing", "Anti-aliasing", {}},
       {"ui.scale", "UI scale", {0.75, 0.8, 0.85, 0.9, 0.95, 1}},
+      {"game.recordPlays", "Record my plays", {}},
   };
   return rows;
 }

@@ -31,6 +31,9 @@ inline constexpr std::string_view kDeadZone = "controls.deadZone";
 inline constexpr std::string_view kHoldToToggle = "controls.holdToToggle";
 inline constexpr std::string_view kKeysBy = "controls.keysBy";  ///< "label" or "position"
 
+/// Every window play is recorded into the data folder's recordings (docs/replays.md).
+inline constexpr std::string_view kRecordPlays = "game.recordPlays";
+
 /// Sets the three picture settings of a preset: "fast" (half-size 3D picture, low shadows, no
 /// anti-aliasing) or "quality" (full size, high shadows, 4x). False for another name.
 bool ApplyGraphicsPreset(Store& store, std::string_view preset);

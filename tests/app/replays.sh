@@ -60,5 +60,14 @@ want=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["comment"
   fail "the window recording: exit $?"
 [ "$(line "$work/window.log")" = "$want" ] || fail "the window recording: $(line "$work/window.log"), the window printed $want"
 
+# 4. The player's own recordings: the newest 20 are kept.
+mkdir -p "$work/own/recordings"
+for i in $(seq -w 1 25); do echo '{}' >"$work/own/recordings/2000-01-01T00-00-$i-level1.json"; done
+"$bin" play --headless --level 1 --seconds 1 --record-plays --data-dir "$work/own" >/dev/null 2>&1 || fail "--record-plays: exit $?"
+n=$(ls "$work/own/recordings" | wc -l)
+new=$(ls "$work/own/recordings" | grep -vc '^2000-')
+[ "$n" -eq 20 ] && [ "$new" -eq 1 ] && [ ! -e "$work/own/recordings/2000-01-01T00-00-06-level1.json" ] &&
+  [ -e "$work/own/recordings/2000-01-01T00-00-07-level1.json" ] || fail "--record-plays kept $n files ($new new)"
+
 [ "$failures" -eq 0 ] && echo "replays: all passed"
 exit $((failures > 0))

@@ -56,6 +56,8 @@ const bool kDefined = [] {
   Define(Switch(kHoldToToggle, false, "held buttons (the hook's up and down) latch on a press"));
   Define(Choice(kKeysBy, {"label", "position"},
                 "keys by the letter printed on them, or by their place (WASD stays together on any layout)"));
+  Define(Switch(kRecordPlays, false,
+                "record every play into the data folder's recordings/ (the newest 20 are kept)"));
   return true;
 }();
 
