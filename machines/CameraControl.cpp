@@ -163,6 +163,7 @@ void CameraControl::NextView() {
   std::vector<CameraView*> offered;
   for (CameraView* v : GetWorld().FindObjectsOfType<CameraView>())
     if (v->Offered(followed)) offered.push_back(v);
+  std::stable_partition(offered.begin(), offered.end(), [](const CameraView* v) { return v->InUse(); });
   CameraView* next = nullptr;
   if (!view_.Get()) {
     if (!offered.empty()) next = offered.front();

@@ -24,8 +24,10 @@ bool CameraView::Offered(const Object* followed) const {
   if (!enabled() || !GetObject().activeInHierarchy()) return false;
   const Object* m = machine.Get();
   if (m && followed && followed->IsChildOf(*m)) return true;
-  return !whileAxisShown.empty() && input::AxisOnScreen(whileAxisShown);
+  return InUse();
 }
+
+bool CameraView::InUse() const { return !whileAxisShown.empty() && input::AxisOnScreen(whileAxisShown); }
 
 void CameraView::CheckLoaded(const World&, std::vector<Problem>& problems) const {
   auto within = [&](const char* field, float v, float lo, float hi) {

@@ -31,6 +31,9 @@ class CameraView : public Component, public scenes::LoadChecked {
 
   /// Offered now: active, and its machine followed by `followed` or its axis on screen.
   bool Offered(const Object* followed) const;
+  /// The machine is worked now: the view's axis has a control on screen. Such views come
+  /// first, so one press reaches the crane's hook camera while the camera stays on the truck.
+  bool InUse() const;
   bool Orbiting() const { return lookAt.Get() != nullptr; }
 
   void CheckLoaded(const World& world, std::vector<Problem>& problems) const override;

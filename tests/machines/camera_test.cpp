@@ -252,6 +252,53 @@ TEST_F(CameraTest, ViewsOfTheMachineInUseAndTheHandBackAfterAScriptedMove) {
   EXPECT_EQ(control->view(), &cab) << "the other machine's views now";
 }
 
+// Stands for a machine's control pad on screen.
+class PadShown : public Component {
+  BW_CLASS(PadShown)
+ public:
+  void Update() override { input::NoteAxisOnScreen("SCranRotateHor"); }
+};
+void PadShown::Describe(reflect::ClassBuilder<PadShown>&) {}
+
+// The crane is worked while the camera stays on the truck: its hook camera comes first, and goes
+// when its pad does.
+TEST_F(CameraTest, TheMachineWorkedComesFirstAndItsViewGoesWithItsPad) {
+  Object& chaseAt = world.CreateObject("ChaseNear", &machine);
+  chaseAt.SetLocalPosition({0, 3, -6});
+  auto& chase = chaseAt.AddComponent<CameraView>();
+  chase.title = "near chase";
+  chase.machine = &machine;
+  chase.lookAt = &machine;
+  Object& crane = world.CreateObject("Crane");
+  crane.SetPosition({-20, 0, 0});
+  Object& mount = world.CreateObject("HookCamera", &crane);
+  mount.SetLocalPosition({0, 12, 10});
+  auto& hook = mount.AddComponent<CameraView>();
+  hook.title = "hook camera";
+  hook.machine = &crane;
+  hook.whileAxisShown = "SCranRotateHor";
+  auto& pad = world.CreateObject("CranePad").AddComponent<PadShown>();
+  Frames(2);
+  auto pressC = [&] {
+    input::PressKey(input::Key::C);
+    Frames(1);
+    input::ReleaseKey(input::Key::C);
+    Frames(1);
+  };
+  pressC();
+  EXPECT_EQ(control->view(), &hook);
+  pressC();
+  EXPECT_EQ(control->view(), &chase);
+  pressC();
+  pressC();
+  ASSERT_EQ(control->view(), &hook);
+  pad.SetEnabled(false);
+  Frames(3);
+  EXPECT_EQ(control->view(), nullptr) << "the pad went, and the crane's view with it";
+  pressC();
+  EXPECT_EQ(control->view(), &chase);
+}
+
 TEST_F(CameraTest, DecorThatHidesTheMachineFadesAndComesBack) {
   Object& decor = world.CreateObject("Decor");
   auto palm = [&](const char* name, glm::vec3 at) -> Object& {
