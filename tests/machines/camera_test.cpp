@@ -58,6 +58,27 @@ class CameraTest : public test::WorldTest {
     EXPECT_GT(glm::dot(rig.forward(), towards), 0.9999f) << when;
   }
 
+  // A view of `of` on a new object `name` under `parent` at `at`: a chase (orbiting) view when
+  // `lookAt` is given, else a fixed one.
+  CameraView& View(const char* name, const char* title, Object& of, Object& parent, glm::vec3 at,
+                   Object* lookAt = nullptr) {
+    Object& o = world.CreateObject(name, &parent);
+    o.SetLocalPosition(at);
+    auto& v = o.AddComponent<CameraView>();
+    v.title = title;
+    v.machine = &of;
+    v.lookAt = lookAt;
+    return v;
+  }
+
+  // A tap of the view key, then a frame for the switch to show.
+  void PressC() {
+    input::PressKey(input::Key::C);
+    Frames(1);
+    input::ReleaseKey(input::Key::C);
+    Frames(2);
+  }
+
   static input::InputFile Parse(const std::string& text) {
     input::InputFileLoad load = input::ParseInputFile(text, "camera.json");
     if (!load.file) {
@@ -177,33 +198,21 @@ TEST_F(CameraTest, ViewsOfTheMachineInUseAndTheHandBackAfterAScriptedMove) {
   // A hook camera on a trolley looking straight down, and a chase view behind the machine.
   Object& trolley = world.CreateObject("Trolley", &machine);
   trolley.SetLocalPosition({0, 12, 10});
-  Object& mount = world.CreateObject("HookCamera", &trolley);
+  auto& hook = View("HookCamera", "hook camera", machine, trolley, {0, 0, 0});
+  Object& mount = hook.GetObject();
   mount.SetLocalEulerAngles({90, 0, 0});
-  auto& hook = mount.AddComponent<CameraView>();
-  hook.title = "hook camera";
-  hook.machine = &machine;
   hook.fieldOfView = 50;
   hook.turnLimit = 30;
-  Object& chaseAt = world.CreateObject("ChaseFar", &machine);
-  chaseAt.SetLocalPosition({0, 6, -16});
-  auto& chase = chaseAt.AddComponent<CameraView>();
-  chase.title = "far chase";
-  chase.machine = &machine;
-  chase.lookAt = &machine;
+  auto& chase = View("ChaseFar", "far chase", machine, machine, {0, 6, -16}, &machine);
+  Object& chaseAt = chase.GetObject();
   chase.smoothTime = 0;
   // Another machine's view is not offered while the camera follows this one.
   Object& other = world.CreateObject("Other");
   other.SetPosition({30, 0, 0});
-  Object& otherMount = world.CreateObject("Cab", &other);
-  auto& cab = otherMount.AddComponent<CameraView>();
-  cab.title = "cab view";
-  cab.machine = &other;
+  auto& cab = View("Cab", "cab view", other, other, {0, 0, 0});
   Frames(2);
 
-  input::PressKey(input::Key::C);
-  Frames(1);
-  input::ReleaseKey(input::Key::C);
-  Frames(2);
+  PressC();
   ASSERT_EQ(control->view(), &hook);
   EXPECT_TRUE(logs.Contains("camera: hook camera"));
   EXPECT_NEAR(glm::distance(rig.position(), mount.position()), 0.0f, 1e-4f);
@@ -218,18 +227,12 @@ TEST_F(CameraTest, ViewsOfTheMachineInUseAndTheHandBackAfterAScriptedMove) {
   EXPECT_FLOAT_EQ(control->yaw(), 30);
   EXPECT_FLOAT_EQ(camera->fieldOfView, 50 * control->minZoom);
 
-  input::PressKey(input::Key::C);
-  Frames(1);
-  input::ReleaseKey(input::Key::C);
-  Frames(2);
+  PressC();
   ASSERT_EQ(control->view(), &chase);
   EXPECT_NEAR(glm::distance(rig.position(), chaseAt.position()), 0.0f, 1e-3f);
   EXPECT_FLOAT_EQ(camera->fieldOfView, 60) << "the chase view's own field of view";
 
-  input::PressKey(input::Key::C);
-  Frames(1);
-  input::ReleaseKey(input::Key::C);
-  Frames(2);
+  PressC();
   EXPECT_EQ(control->view(), nullptr) << "after the last view, the framing";
 
   // Orbit away, then a hand-off turns the rig to the other machine: its framing plays.
@@ -245,10 +248,7 @@ TEST_F(CameraTest, ViewsOfTheMachineInUseAndTheHandBackAfterAScriptedMove) {
   EXPECT_EQ(control->view(), nullptr);
   EXPECT_EQ(control->yaw(), 0);
   EXPECT_NEAR(glm::distance(rig.position(), other.position() + glm::vec3(0, 4, -8)), 0.0f, 1e-3f);
-  input::PressKey(input::Key::C);
-  Frames(1);
-  input::ReleaseKey(input::Key::C);
-  Frames(2);
+  PressC();
   EXPECT_EQ(control->view(), &cab) << "the other machine's views now";
 }
 
@@ -263,39 +263,24 @@ void PadShown::Describe(reflect::ClassBuilder<PadShown>&) {}
 // The crane is worked while the camera stays on the truck: its hook camera comes first, and goes
 // when its pad does.
 TEST_F(CameraTest, TheMachineWorkedComesFirstAndItsViewGoesWithItsPad) {
-  Object& chaseAt = world.CreateObject("ChaseNear", &machine);
-  chaseAt.SetLocalPosition({0, 3, -6});
-  auto& chase = chaseAt.AddComponent<CameraView>();
-  chase.title = "near chase";
-  chase.machine = &machine;
-  chase.lookAt = &machine;
+  auto& chase = View("ChaseNear", "near chase", machine, machine, {0, 3, -6}, &machine);
   Object& crane = world.CreateObject("Crane");
   crane.SetPosition({-20, 0, 0});
-  Object& mount = world.CreateObject("HookCamera", &crane);
-  mount.SetLocalPosition({0, 12, 10});
-  auto& hook = mount.AddComponent<CameraView>();
-  hook.title = "hook camera";
-  hook.machine = &crane;
+  auto& hook = View("HookCamera", "hook camera", crane, crane, {0, 12, 10});
   hook.whileAxisShown = "SCranRotateHor";
   auto& pad = world.CreateObject("CranePad").AddComponent<PadShown>();
   Frames(2);
-  auto pressC = [&] {
-    input::PressKey(input::Key::C);
-    Frames(1);
-    input::ReleaseKey(input::Key::C);
-    Frames(1);
-  };
-  pressC();
+  PressC();
   EXPECT_EQ(control->view(), &hook);
-  pressC();
+  PressC();
   EXPECT_EQ(control->view(), &chase);
-  pressC();
-  pressC();
+  PressC();
+  PressC();
   ASSERT_EQ(control->view(), &hook);
   pad.SetEnabled(false);
   Frames(3);
   EXPECT_EQ(control->view(), nullptr) << "the pad went, and the crane's view with it";
-  pressC();
+  PressC();
   EXPECT_EQ(control->view(), &chase);
 }
 

@@ -8,13 +8,15 @@ namespace {
 
 bool InMask(int mask, int layer) { return (static_cast<uint32_t>(mask) >> (layer & 31)) & 1u; }
 
-struct CollectHits : btCollisionWorld::RayResultCallback {
+// The rules every query shares: which collision objects it looks at, and which collider of
+// one it has met counts (a body's solid by its child index, live, on a wanted layer).
+struct HitFilter {
   int mask = kAllLayers;
   bool triggers = true;
   const btCollisionObject* skip = nullptr;
   std::vector<WorldImpl::RawHit>* out = nullptr;
 
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
+  bool Wants(const btBroadphaseProxy* proxy) const {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (o == skip) return false;
     auto* p = static_cast<const Proxy*>(o->getUserPointer());
@@ -22,43 +24,34 @@ struct CollectHits : btCollisionWorld::RayResultCallback {
     if (p->body) return p->body->hasSolids;
     return (triggers || !p->collider->trigger) && InMask(mask, p->collider->layer);
   }
-
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-    auto* p = static_cast<const Proxy*>(r.m_collisionObject->getUserPointer());
+  void Take(const btCollisionObject* o, const btCollisionWorld::LocalShapeInfo* shape, btScalar fraction,
+            const btVector3& normal, bool normalInWorldSpace) const {
+    auto* p = static_cast<const Proxy*>(o->getUserPointer());
     ColliderImpl* c = p->collider;
-    if (!c) c = p->body->Solid(r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0);
-    if (!c || !c->Live() || !InMask(mask, c->layer) || (!triggers && c->trigger)) return m_closestHitFraction;
-    const btVector3 n = normalInWorldSpace
-                            ? r.m_hitNormalLocal
-                            : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    out->push_back({c, float(r.m_hitFraction), ToGlm(n)});
+    if (!c) c = p->body->Solid(shape ? shape->m_triangleIndex : 0);
+    if (!c || !c->Live() || !InMask(mask, c->layer) || (!triggers && c->trigger)) return;
+    const btVector3 n = normalInWorldSpace ? normal : o->getWorldTransform().getBasis() * normal;
+    out->push_back({c, float(fraction), ToGlm(n)});
+  }
+};
+
+struct CollectHits : btCollisionWorld::RayResultCallback {
+  HitFilter filter;
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Wants(proxy); }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    filter.Take(r.m_collisionObject, r.m_localShapeInfo, r.m_hitFraction, r.m_hitNormalLocal,
+                normalInWorldSpace);
     return m_closestHitFraction;  // keep looking: every hit is wanted
   }
 };
 
-// The first touch of a swept sphere with each collision object, by the same filters.
+// The first touch of a swept sphere with each collision object.
 struct CollectSweep : btCollisionWorld::ConvexResultCallback {
-  int mask = kAllLayers;
-  bool triggers = true;
-  std::vector<WorldImpl::RawHit>* out = nullptr;
-
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    auto* p = static_cast<const Proxy*>(o->getUserPointer());
-    if (!p) return false;
-    if (p->body) return p->body->hasSolids;
-    return (triggers || !p->collider->trigger) && InMask(mask, p->collider->layer);
-  }
-
+  HitFilter filter;
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Wants(proxy); }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-    auto* p = static_cast<const Proxy*>(r.m_hitCollisionObject->getUserPointer());
-    ColliderImpl* c = p->collider;
-    if (!c) c = p->body->Solid(r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0);
-    if (!c || !c->Live() || !InMask(mask, c->layer) || (!triggers && c->trigger)) return m_closestHitFraction;
-    const btVector3 n = normalInWorldSpace
-                            ? r.m_hitNormalLocal
-                            : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    out->push_back({c, float(r.m_hitFraction), ToGlm(n)});
+    filter.Take(r.m_hitCollisionObject, r.m_localShapeInfo, r.m_hitFraction, r.m_hitNormalLocal,
+                normalInWorldSpace);
     return m_closestHitFraction;  // keep looking: every object's first touch is wanted
   }
 };
@@ -71,9 +64,7 @@ void WorldImpl::SphereSweep(glm::vec3 from, glm::vec3 to, float radius, int laye
   if (from == to || !(radius > 0)) return;
   btSphereShape sphere(radius);
   CollectSweep cb;
-  cb.mask = layerMask;
-  cb.triggers = hitTriggers;
-  cb.out = &out;
+  cb.filter = {layerMask, hitTriggers, nullptr, &out};
   const btQuaternion still(0, 0, 0, 1);
   dynamics_->convexSweepTest(&sphere, btTransform(still, ToBt(from)), btTransform(still, ToBt(to)), cb);
   // What the sphere is already in at the start is no obstacle ahead of it.
@@ -120,10 +111,7 @@ void WorldImpl::RayTest(glm::vec3 from, glm::vec3 to, int layerMask, bool hitTri
   if (from == to) return;
   if (flush) Flush();
   CollectHits cb;
-  cb.mask = layerMask;
-  cb.triggers = hitTriggers;
-  cb.skip = skip;
-  cb.out = &out;
+  cb.filter = {layerMask, hitTriggers, skip, &out};
   dynamics_->rayTest(ToBt(from), ToBt(to), cb);
   if (!skipOriginInside) return;
   // A ray that starts inside a collider does not hit that collider.
