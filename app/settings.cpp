@@ -3,9 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "platform/input/actions.h"
 #include "platform/input/input.h"
-#include "platform/log/log.h"
+#include "platform/input/stored_controls.h"
 #include "platform/os/os.h"
 #include "platform/settings/keys.h"
 #include "platform/settings/settings.h"
@@ -104,24 +103,8 @@ bool OpenSettingsStore(const Settings& s, bool window, std::string& error) {
       return false;
     }
   }
-  UseStoredControls(store);
+  input::UseStoredControls(store);
   return true;
-}
-
-void UseStoredControls(settings::Store& store) {
-  input::SetDeadZone(static_cast<float>(store.GetNumber(settings::kDeadZone)));
-  input::ResetBindings();
-  if (auto section = store.GetJson(kBindingsSection)) {
-    // A faulty entry keeps its action's defaults; the rest of the section is used.
-    for (const std::string& problem : input::BindingsFromJson(section->dump()))
-      log::Line(store.File().filename().string() + ": /" + std::string(kBindingsSection) + problem);
-  }
-  settings::Store* kept = &store;
-  input::SetBindingsStore({[kept](const std::string& text) {
-    if (kept != &settings::Current()) return;  // the store of an earlier run
-    kept->Set(kBindingsSection, nlohmann::json::parse(text));
-    kept->Save();
-  }});
 }
 
 void ApplyInputSettings(std::uint64_t& applied) {

@@ -4,12 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
-
-namespace bw::settings {
-class Store;
-}
 
 namespace bw::app {
 
@@ -53,11 +48,6 @@ struct Settings {
 /// the defaults, whatever the player set), then applies --window and --set for this run.
 /// False with the reason for a --set that is refused.
 bool OpenSettingsStore(const Settings& settings, bool window, std::string& error);
-/// The settings section that holds the key and pad bindings the player changed.
-inline constexpr std::string_view kBindingsSection = "bindings";
-/// Applies the store's controls (dead zone, bindings; a faulty bindings entry is one log line and
-/// keeps its defaults) and makes the Controls screen save the bindings into it.
-void UseStoredControls(settings::Store& store);
 
 /// Fills the defaults of `settings`. False with a one-line reason in `error` when no content
 /// folder can be found.

@@ -47,7 +47,7 @@ struct Binding {
 /// The binding's name in files: "W", "Pad A", "Pad LeftX+", "Pad RightTrigger+".
 std::string BindingName(Binding binding);
 std::optional<Binding> BindingFromName(std::string_view name);
-/// For people: "W", "↑", "Pad A", "Pad left stick →", "Pad RT".
+/// For people, in a column of keys or of pad inputs: "W", "↑", "A", "left stick →", "RT".
 std::string BindingLabel(Binding binding);
 
 struct Action {
@@ -116,8 +116,9 @@ std::optional<Binding> CapturedBinding();
 /// their defaults are left out.
 std::string BindingsToJson();
 /// Reads what BindingsToJson wrote. Every problem (not an object, an unknown action, a name
-/// that is no binding) is one text "<JSON pointer>: <reason>" and only the faulty entry is
-/// left at its defaults; the rest is used. Actions not named keep their defaults.
+/// that is no binding) is one text "<JSON pointer>: <reason>" (the pointer within the text; empty
+/// for the whole) and only the faulty entry is left as it was; the rest is used. Actions not
+/// named keep the bindings they have.
 std::vector<std::string> BindingsFromJson(std::string_view text);
 
 /// Where the bindings are kept (the settings file's "bindings" section): set by the app. Save is

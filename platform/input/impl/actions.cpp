@@ -274,10 +274,10 @@ std::string BindingLabel(Binding b) {
       return name;
     }
     case B::Kind::PadButton:
-      return "Pad " + ButtonLabel(static_cast<PadButton>(b.code));
+      return ButtonLabel(static_cast<PadButton>(b.code));
     case B::Kind::PadAxisPlus:
     case B::Kind::PadAxisMinus:
-      return "Pad " + AxisLabel(static_cast<PadAxis>(b.code), b.kind == B::Kind::PadAxisPlus);
+      return AxisLabel(static_cast<PadAxis>(b.code), b.kind == B::Kind::PadAxisPlus);
     case B::Kind::None:
       break;
   }
@@ -500,7 +500,7 @@ std::vector<std::string> BindingsFromJson(std::string_view text) {
   json::Problem problem;
   auto doc = json::Parse(text, problem);
   if (!doc) return {problem.Where(text) + ": " + problem.reason};
-  if (!doc->is_object()) return {"/: expected an object of actions and their bindings"};
+  if (!doc->is_object()) return {": expected an object of actions and their bindings, found " + doc->dump()};
   for (auto it = doc->begin(); it != doc->end(); ++it) {
     const std::string where = "/" + json::PointerSegment(it.key());
     Row* r = FindRow(it.key());
