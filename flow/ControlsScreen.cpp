@@ -121,7 +121,10 @@ void ControlsScreen::TearDown() {
   root_ = nullptr;
 }
 
-void ControlsScreen::OnDestroy() { TearDown(); }
+void ControlsScreen::OnDestroy() {
+  // The world takes the screen's own objects down with the scene.
+  if (waiting_) input::EndCapture();
+}
 
 void ControlsScreen::Build() {
   World& w = GetWorld();
