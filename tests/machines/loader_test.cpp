@@ -15,7 +15,7 @@
 namespace bw::game {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
+using test::kFrame;
 constexpr float kTippedReadX = 360.0f - 48.523f;  // Euler angles read back in [0, 360)
 
 bool NearDeg(float a, float b, float tol = 1e-3f) { return std::abs(std::remainder(a - b, 360.0f)) < tol; }

@@ -16,7 +16,7 @@
 namespace bw::game {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
+using test::kFrame;
 
 class MixerLevel : public test::LevelFrameTest {
  protected:

@@ -11,7 +11,7 @@
 namespace bw::game {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
+using test::kFrame;
 
 class PumpLevel : public test::LevelFrameTest {
  protected:

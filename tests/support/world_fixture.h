@@ -11,6 +11,9 @@
 
 namespace bw::test {
 
+/// One frame at the game's 60 frames per second.
+inline constexpr double kFrame = 1.0 / 60.0;
+
 class WorldTest : public ::testing::Test {
  protected:
   /// Runs frames of exactly 1/60 s (the first frame of a world has delta 0).

@@ -59,7 +59,7 @@ struct Play {
   }
 };
 
-InputFile Parse(const std::string& text) {
+InputFile ParseRecording(const std::string& text) {
   InputFileLoad load = ParseInputFile(text, "rec.json");
   EXPECT_TRUE(load.file) << (load.errors.empty() ? "" : load.errors[0].Text());
   return load.file ? *load.file : InputFile{};
@@ -109,7 +109,7 @@ TEST(Recorder, APlayReplaysFrameForFrame) {
   {
     Play a;
     Recorder recorder(a.world);
-    InputPlayer player(a.world, Parse(file), a.ui);
+    InputPlayer player(a.world, ParseRecording(file), a.ui);
     for (int frame = 0; frame < 12; ++frame) {
       for (const auto& [before, act] : devices)
         if (before == frame) act(a.world);
@@ -124,7 +124,7 @@ TEST(Recorder, APlayReplaysFrameForFrame) {
   EXPECT_NE(recorded.find("\"axis\": \"Vertical\", \"value\": 0.5"), std::string::npos) << recorded;
 
   Play b;
-  InputPlayer replay(b.world, Parse("{\"events\": [\n" + recorded + "\n]}"), b.ui);
+  InputPlayer replay(b.world, ParseRecording("{\"events\": [\n" + recorded + "\n]}"), b.ui);
   for (int frame = 0; frame < 12; ++frame) b.world.Step(1.0 / 60.0);
   EXPECT_EQ(b.trace, original);
   // The trace shows what was played: W down, the tap, the touch, the mouse button, the screen.

@@ -10,12 +10,6 @@
 namespace bw::test {
 namespace {
 
-std::string Texts(const std::vector<scenes::SceneError>& errors) {
-  std::string out;
-  for (auto& e : errors) out += "\n  " + e.Text();
-  return out.empty() ? "\n  (none)" : out;
-}
-
 // A field value nested 100,000 levels deep.
 std::string DeepScene() {
   return R"({"objects": [{"name": "A", "components": [{"class": "ScnProbe", "numbers": )" +

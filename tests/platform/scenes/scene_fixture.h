@@ -93,4 +93,11 @@ class ScnDriver : public Component {
   }
 };
 
+/// Scene errors as text, one per line, for a failing assertion's message.
+inline std::string Texts(const std::vector<scenes::SceneError>& errors) {
+  std::string out;
+  for (auto& e : errors) out += "\n  " + e.Text();
+  return out.empty() ? "\n  (none)" : out;
+}
+
 }  // namespace bw::test

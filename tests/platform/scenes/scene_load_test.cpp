@@ -31,12 +31,6 @@ void ScnDriver::Describe(reflect::ClassBuilder<ScnDriver>&) {}
 
 namespace {
 
-std::string Texts(const std::vector<scenes::SceneError>& errors) {
-  std::string out;
-  for (auto& e : errors) out += "\n  " + e.Text();
-  return out;
-}
-
 class SceneLoad : public WorldTest {
  protected:
   SceneLoad() { ScnProbe::trace = &trace; }
