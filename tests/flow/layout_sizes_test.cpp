@@ -103,7 +103,9 @@ TEST_P(LayoutAtWindowSizes, NothingOffScreenAndNoPadOverTheBriefing) {
   }
   ASSERT_TRUE(clicked) << "the briefing of level " << level << " never took a click";
   // Level 7 is worked by dragging fittings, with no pads; the others show theirs with the briefing.
-  if (level != 7) ASSERT_FALSE(world.FindObjectsOfType<game::AxisButton>().empty()) << "no pads to check";
+  if (level != 7) {
+    ASSERT_FALSE(world.FindObjectsOfType<game::AxisButton>().empty()) << "no pads to check";
+  }
   RunFor(1.0);
   EXPECT_EQ(OffScreen(), "") << "in play at " << size.w << " x " << size.h;
   EXPECT_EQ(PadsOver(nullptr), "") << "in play at " << size.w << " x " << size.h;

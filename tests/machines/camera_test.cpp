@@ -151,10 +151,12 @@ TEST_F(CameraTest, EveryCameraRowDrivesItsAxisAndSharesNoBinding) {
     ++rows;
     ASSERT_FALSE(input::BindingsOf(a->id).empty()) << a->id;
     for (Binding b : input::BindingsOf(a->id)) {
-      for (const input::Action* other : input::Actions())
-        if (other != a)
-          for (Binding o : input::BindingsOf(other->id))
-            EXPECT_FALSE(o == b) << a->id << " shares " << input::BindingName(b) << " with " << other->id;
+      for (const input::Action* other : input::Actions()) {
+        if (other == a) continue;
+        for (Binding o : input::BindingsOf(other->id)) {
+          EXPECT_FALSE(o == b) << a->id << " shares " << input::BindingName(b) << " with " << other->id;
+        }
+      }
       auto set = [&](bool down) {
         if (b.kind == Binding::Kind::Key)
           down ? input::PressKey(static_cast<input::Key>(b.code))

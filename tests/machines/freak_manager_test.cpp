@@ -97,8 +97,9 @@ TEST_F(MachineActions, TheDefaultPadLayoutKeepsMotionsWorkedTogetherOnDifferentS
     }
     for (const auto& [stick, axes] : onStick)
       EXPECT_LE(axes.size(), l.axesPerStick) << l.group << " stick " << stick;
-    if (l.group != std::string_view("drive"))
+    if (l.group != std::string_view("drive")) {
       EXPECT_EQ(onStick.size(), 2u) << l.group;  // driving throttles on the triggers
+    }
   }
 }
 

@@ -60,6 +60,11 @@ struct Pad {
   Switch buttons[kPadButtons];
   std::array<float, kPadAxes> pending{}, raw{};
 };
+Pad NewPad(int id) {
+  Pad p;
+  p.id = id;
+  return p;
+}
 enum class PadEventKind : uint8_t { Connect, Disconnect };
 struct PadEvent {
   PadEventKind kind;
@@ -165,7 +170,7 @@ void LatchPads() {
   for (const PadEvent& e : s.padEvents) {
     if (e.kind == PadEventKind::Connect) {
       Pad* p = FindPad(e.pad);
-      if (!p) p = &s.pads.emplace_back(Pad{e.pad});
+      if (!p) p = &s.pads.emplace_back(NewPad(e.pad));
       if (!p->live) p->order = ++s.connections;
       p->live = true;
     } else {
@@ -458,10 +463,10 @@ Pad& PendingPad(int pad) {
   if (Pad* p = FindPad(pad)) return *p;
   for (const PadEvent& e : s.padEvents)
     if (e.kind == PadEventKind::Connect && e.pad == pad) {
-      s.pads.push_back(Pad{pad, false});
+      s.pads.push_back(NewPad(pad));
       return s.pads.back();
     }
-  s.nowhere = Pad{pad};
+  s.nowhere = NewPad(pad);
   return s.nowhere;
 }
 }  // namespace

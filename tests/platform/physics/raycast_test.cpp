@@ -125,7 +125,9 @@ TEST_F(Raycasts, SphereCastTouchesWhatTheRayMisses) {
     std::vector<std::string> names;
     for (const auto& h : hits) names.push_back(h.object->name());
     EXPECT_EQ(names, c.objects) << c.name;
-    if (!hits.empty() && !c.objects.empty()) EXPECT_NEAR(hits[0].distance, c.distance, 0.05f) << c.name;
+    if (!hits.empty() && !c.objects.empty()) {
+      EXPECT_NEAR(hits[0].distance, c.distance, 0.05f) << c.name;
+    }
   }
 }
 
