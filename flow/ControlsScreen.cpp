@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <vector>
+#include "flow/screen_building.h"
 
 #include "platform/log/log.h"
 #include "platform/ui/graphics.h"
@@ -25,37 +26,6 @@ constexpr glm::vec4 kButton{0.15f, 0.45f, 0.8f, 1.0f};
 constexpr glm::vec4 kTab{0.25f, 0.3f, 0.38f, 1.0f};
 constexpr glm::vec4 kTabOn{0.95f, 0.6f, 0.1f, 1.0f};
 constexpr glm::vec4 kWarn{0.8f, 0.3f, 0.2f, 1.0f};
-
-void Place(Object& o, glm::vec2 at, glm::vec2 size, bool fill = false) {
-  auto& r = o.AddComponent<ui::RectLayout>();
-  r.anchorMin = fill ? glm::vec2(0.0f) : glm::vec2(0.5f);
-  r.anchorMax = fill ? glm::vec2(1.0f) : glm::vec2(0.5f);
-  r.anchoredPosition = at;
-  r.sizeDelta = fill ? glm::vec2(0.0f) : size;
-}
-
-ui::Text& Label(Object& parent, const std::string& name, const std::string& text, int size, glm::vec2 at,
-                glm::vec2 box, ui::TextAlignment alignment = ui::TextAlignment::MiddleLeft) {
-  Object& o = parent.GetWorld().CreateObject(name, &parent);
-  Place(o, at, box);
-  auto& t = o.AddComponent<ui::Text>();
-  t.text = text;
-  t.fontSize = size;
-  t.alignment = alignment;
-  t.raycastTarget = false;
-  return t;
-}
-
-ui::Button& MakeButton(Object& parent, const std::string& name, const std::string& text, glm::vec2 at,
-                       glm::vec2 box, glm::vec4 colour, std::function<void()> onClick) {
-  Object& o = parent.GetWorld().CreateObject(name, &parent);
-  Place(o, at, box);
-  o.AddComponent<ui::Image>().color = colour;
-  auto& b = o.AddComponent<ui::Button>();
-  b.AddListener(std::move(onClick));
-  Label(o, "Label", text, 30, {0, 0}, box, ui::TextAlignment::MiddleCenter);
-  return b;
-}
 
 std::string GroupTitle(std::string_view group) {
   if (group == "drive") return "Driving";
@@ -135,24 +105,25 @@ void ControlsScreen::Build() {
   canvas.scaleWithScreenSize = true;
   canvas.screenMatchMode = ui::ScreenMatchMode::Expand;
   Object& cover = w.CreateObject("Background", &root);
-  Place(cover, {0, 0}, {0, 0}, true);
+  PlaceFilling(cover);
   cover.AddComponent<ui::Image>().color = kPanel;  // takes every click meant for what lies below
 
-  Label(root, "Title", "Controls", 64, {0, 480}, {900, 90}, ui::TextAlignment::MiddleCenter);
+  AddLabel(root, "Title", "Controls", 64, {0, 480}, {900, 90}, ui::TextAlignment::MiddleCenter);
   const std::vector<std::string_view> groups = Groups();
   const float tabW = std::min(320.0f, 1800.0f / static_cast<float>(std::max<size_t>(groups.size(), 1)));
   for (size_t i = 0; i < groups.size(); ++i) {
     const std::string group(groups[i]);
     const float x = (static_cast<float>(i) - static_cast<float>(groups.size() - 1) / 2) * tabW;
-    MakeButton(root, "tab_" + group, GroupTitle(group), {x, 380}, {tabW - 20, 70}, kTab,
-               [this, group] { ShowPage(group); });
+    AddTextButton(root, "tab_" + group, GroupTitle(group), 30, {x, 380}, {tabW - 20, 70}, kTab,
+                  [this, group] { ShowPage(group); });
   }
-  Label(root, "Status", "", 30, {0, -390}, {1800, 60}, ui::TextAlignment::MiddleCenter);
-  MakeButton(root, "btnReset", "Reset to defaults", {-260, -470}, {440, 90}, kButton, [this] {
+  AddLabel(root, "Status", "", 30, {0, -390}, {1800, 60}, ui::TextAlignment::MiddleCenter);
+  AddTextButton(root, "btnReset", "Reset to defaults", 30, {-260, -470}, {440, 90}, kButton, [this] {
     input::ResetBindings();
     Changed("Every control is back to its default keys and pad inputs.");
   });
-  MakeButton(root, "btnBack", "Back", {260, -470}, {300, 90}, kButton, [this] { Close(); }).isCancel = true;
+  AddTextButton(root, "btnBack", "Back", 30, {260, -470}, {300, 90}, kButton, [this] { Close(); }).isCancel =
+      true;
   ShowPage(groups.empty() ? std::string_view() : groups.front());
   SetStatus("Set: the next key (or pad input) replaces the row's keys (or pad inputs). Add: one more.");
 }
@@ -164,30 +135,30 @@ void ControlsScreen::ShowPage(std::string_view group) {
   if (Object* old = page_.Get()) GetWorld().Destroy(old);
   Object& page = GetWorld().CreateObject("Page", root);
   page_ = &page;
-  Place(page, {0, 0}, {0, 0}, true);
+  PlaceFilling(page);
   for (const Action* a : input::Actions()) {
     if (Object* tab = root->FindChild("tab_" + std::string(a->group)))
       if (auto* image = tab->GetComponent<ui::Image>()) image->color = a->group == group ? kTabOn : kTab;
   }
-  Label(page, "hAction", "Action", 30, {-660, 300}, {520, 50}).color = {1.0f, 0.8f, 0.3f, 1};
-  Label(page, "hKeys", "Keys", 30, {-170, 300}, {440, 50}).color = {1.0f, 0.8f, 0.3f, 1};
-  Label(page, "hPad", "Pad", 30, {270, 300}, {420, 50}).color = {0.55f, 0.85f, 1.0f, 1};
+  AddLabel(page, "hAction", "Action", 30, {-660, 300}, {520, 50}).color = {1.0f, 0.8f, 0.3f, 1};
+  AddLabel(page, "hKeys", "Keys", 30, {-170, 300}, {440, 50}).color = {1.0f, 0.8f, 0.3f, 1};
+  AddLabel(page, "hPad", "Pad", 30, {270, 300}, {420, 50}).color = {0.55f, 0.85f, 1.0f, 1};
   float y = 230;
   bool first = true;
   for (const Action* a : input::Actions()) {
     if (a->group != group) continue;
     const std::string id(a->id);
     Object& row = GetWorld().CreateObject("row_" + id, &page);
-    Place(row, {0, y}, {1900, 70});
-    Label(row, "Action", std::string(a->label), 30, {-660, 0}, {520, 64});
-    Label(row, "Keys", Labels(id, false), 30, {-170, 0}, {440, 64});
-    Label(row, "Pad", Labels(id, true), 30, {270, 0}, {420, 64}).color = {0.75f, 0.9f, 1.0f, 1};
-    MakeButton(row, "btnSet", "Set", {575, 0}, {150, 62}, kButton, [this, id] {
+    PlaceCentred(row, {0, y}, {1900, 70});
+    AddLabel(row, "Action", std::string(a->label), 30, {-660, 0}, {520, 64});
+    AddLabel(row, "Keys", Labels(id, false), 30, {-170, 0}, {440, 64});
+    AddLabel(row, "Pad", Labels(id, true), 30, {270, 0}, {420, 64}).color = {0.75f, 0.9f, 1.0f, 1};
+    AddTextButton(row, "btnSet", "Set", 30, {575, 0}, {150, 62}, kButton, [this, id] {
       StartCapture(id, Mode::Set);
     }).isDefault = first;
-    MakeButton(row, "btnAdd", "Add", {735, 0}, {150, 62}, kButton,
-               [this, id] { StartCapture(id, Mode::Add); });
-    MakeButton(row, "btnClear", "Clear", {880, 0}, {120, 62}, kWarn, [this, id] {
+    AddTextButton(row, "btnAdd", "Add", 30, {735, 0}, {150, 62}, kButton,
+                  [this, id] { StartCapture(id, Mode::Add); });
+    AddTextButton(row, "btnClear", "Clear", 30, {880, 0}, {120, 62}, kWarn, [this, id] {
       input::SetBindings(id, {});
       Changed(std::string(input::FindAction(id)->label) + ": no binding now.");
     });
@@ -249,20 +220,20 @@ void ControlsScreen::Ask(Binding binding, const Action& other) {
   pendingOther_ = std::string(other.id);
   Object& q = GetWorld().CreateObject("Question", root_.Get());
   question_ = &q;
-  Place(q, {0, 0}, {0, 0}, true);
+  PlaceFilling(q);
   q.AddComponent<ui::Image>().color = {0, 0, 0, 0.75f};  // the rows below take no focus meanwhile
   Object& box = GetWorld().CreateObject("Box", &q);
-  Place(box, {0, 0}, {1300, 420});
+  PlaceCentred(box, {0, 0}, {1300, 420});
   box.AddComponent<ui::Image>().color = {0.16f, 0.19f, 0.24f, 1};
   const Action* self = input::FindAction(capturing_);
-  Label(box, "Text",
-        Name(binding) + " already works \"" + std::string(other.label) + "\". Give it to \"" +
-            std::string(self ? self->label : "") + "\"?",
-        34, {0, 90}, {1200, 160}, ui::TextAlignment::MiddleCenter);
-  MakeButton(box, "btnSwap", "Swap", {-420, -110}, {340, 90}, kButton, [this] { Resolve(true); });
-  MakeButton(box, "btnClearOther", "Clear the other", {0, -110}, {400, 90}, kButton,
-             [this] { Resolve(false); });
-  auto& cancel = MakeButton(box, "btnCancel", "Cancel", {420, -110}, {300, 90}, kWarn, [this] {
+  AddLabel(box, "Text",
+           Name(binding) + " already works \"" + std::string(other.label) + "\". Give it to \"" +
+               std::string(self ? self->label : "") + "\"?",
+           34, {0, 90}, {1200, 160}, ui::TextAlignment::MiddleCenter);
+  AddTextButton(box, "btnSwap", "Swap", 30, {-420, -110}, {340, 90}, kButton, [this] { Resolve(true); });
+  AddTextButton(box, "btnClearOther", "Clear the other", 30, {0, -110}, {400, 90}, kButton,
+                [this] { Resolve(false); });
+  auto& cancel = AddTextButton(box, "btnCancel", "Cancel", 30, {420, -110}, {300, 90}, kWarn, [this] {
     if (Object* q = question_.Get()) GetWorld().Destroy(q);
     question_ = nullptr;
     capturing_.clear();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include "flow/screen_building.h"
 
 #include "platform/log/log.h"
 #include "platform/settings/keys.h"
@@ -63,36 +64,11 @@ const Row* FindRow(const std::string& key) {
 
 std::string Percent(double v) { return std::to_string(static_cast<int>(std::lround(v * 100))) + " %"; }
 
-ui::RectLayout& Place(Object& o, glm::vec2 anchor, glm::vec2 at, glm::vec2 size) {
-  auto& r = o.AddComponent<ui::RectLayout>();
-  r.anchorMin = r.anchorMax = anchor;
-  r.anchoredPosition = at;
-  r.sizeDelta = size;
-  return r;
-}
-
-ui::Text& Label(World& w, Object& parent, const std::string& name, const std::string& text, int size,
-                glm::vec2 at, glm::vec2 box, ui::TextAlignment align, glm::vec4 colour) {
-  Object& o = w.CreateObject(name, &parent);
-  Place(o, {0.5f, 0.5f}, at, box);
-  auto& t = o.AddComponent<ui::Text>();
-  t.text = text;
-  t.fontSize = size;
-  t.alignment = align;
+ui::Text& Label(Object& parent, const std::string& name, const std::string& text, int size, glm::vec2 at,
+                glm::vec2 box, ui::TextAlignment align, glm::vec4 colour) {
+  auto& t = AddLabel(parent, name, text, size, at, box, align);
   t.color = colour;
-  t.raycastTarget = false;
   return t;
-}
-
-ui::Button& MakeButton(World& w, Object& parent, const std::string& name, const std::string& text,
-                       glm::vec2 at, glm::vec2 box, glm::vec4 colour, std::function<void()> onClick) {
-  Object& o = w.CreateObject(name, &parent);
-  Place(o, {0.5f, 0.5f}, at, box);
-  o.AddComponent<ui::Image>().color = colour;
-  auto& b = o.AddComponent<ui::Button>();
-  b.AddListener(std::move(onClick));
-  Label(w, o, "Label", text, 40, {0, 0}, box, ui::TextAlignment::MiddleCenter, {1, 1, 1, 1});
-  return b;
 }
 
 constexpr float kTop = 360, kRowStep = 72;
@@ -124,9 +100,9 @@ void SettingsMenu::Build() {
   full.sizeDelta = {0, 0};
   panel.AddComponent<ui::Image>().color = {0, 0, 0, 0.6f};  // dims and blocks what is below
   Object& box = w.CreateObject("Box", &panel);
-  Place(box, {0.5f, 0.5f}, {0, 0}, {1820, 1040});
+  PlaceCentred(box, {0, 0}, {1820, 1040});
   box.AddComponent<ui::Image>().color = {0.98f, 0.93f, 0.8f, 1.0f};
-  Label(w, box, "Title", "Settings", 64, {0, 460}, {1000, 90}, ui::TextAlignment::MiddleCenter, kInk);
+  Label(box, "Title", "Settings", 64, {0, 460}, {1000, 90}, ui::TextAlignment::MiddleCenter, kInk);
 
   auto addRows = [&](const std::vector<Row>& rows, float x) {
     float y = kTop;
@@ -134,12 +110,12 @@ void SettingsMenu::Build() {
       const std::string key = row.key;
       // A row is 800 units wide: the name, "<", the value, ">".
       Object& line = w.CreateObject(key, &box);
-      Place(line, {0.5f, 0.5f}, {x, y}, {800, kRowStep - 6});
-      Label(w, line, "Name", row.label, 36, {-200, 0}, {400, 64}, ui::TextAlignment::MiddleLeft, kInk);
-      MakeButton(w, line, "Less", "<", {45, 0}, {80, 62}, kStepColour, [this, key] { Step(key, -1); });
+      PlaceCentred(line, {x, y}, {800, kRowStep - 6});
+      Label(line, "Name", row.label, 36, {-200, 0}, {400, 64}, ui::TextAlignment::MiddleLeft, kInk);
+      AddTextButton(line, "Less", "<", 40, {45, 0}, {80, 62}, kStepColour, [this, key] { Step(key, -1); });
       values_.emplace_back(
-          key, &Label(w, line, "Value", "", 34, {200, 0}, {220, 64}, ui::TextAlignment::MiddleCenter, kInk));
-      MakeButton(w, line, "More", ">", {355, 0}, {80, 62}, kStepColour, [this, key] { Step(key, +1); });
+          key, &Label(line, "Value", "", 34, {200, 0}, {220, 64}, ui::TextAlignment::MiddleCenter, kInk));
+      AddTextButton(line, "More", ">", 40, {355, 0}, {80, 62}, kStepColour, [this, key] { Step(key, +1); });
       y -= kRowStep;
     }
   };
@@ -148,16 +124,17 @@ void SettingsMenu::Build() {
 
   // The presets under the picture rows, then the way out.
   Object& presets = w.CreateObject("Presets", &box);
-  Place(presets, {0.5f, 0.5f}, {-450, kTop - kRowStep * static_cast<float>(LeftRows().size())}, {800, 66});
-  Label(w, presets, "Name", "Picture preset", 36, {-200, 0}, {400, 64}, ui::TextAlignment::MiddleLeft, kInk);
-  MakeButton(w, presets, "Fast", "Fast", {105, 0}, {190, 62}, kStepColour, [this] { PresetFast(); });
-  MakeButton(w, presets, "Quality", "Quality", {305, 0}, {190, 62}, kStepColour, [this] { PresetQuality(); });
+  PlaceCentred(presets, {-450, kTop - kRowStep * static_cast<float>(LeftRows().size())}, {800, 66});
+  Label(presets, "Name", "Picture preset", 36, {-200, 0}, {400, 64}, ui::TextAlignment::MiddleLeft, kInk);
+  AddTextButton(presets, "Fast", "Fast", 40, {105, 0}, {190, 62}, kStepColour, [this] { PresetFast(); });
+  AddTextButton(presets, "Quality", "Quality", 40, {305, 0}, {190, 62}, kStepColour,
+                [this] { PresetQuality(); });
   if (controlsScreen.Get()) {
-    MakeButton(w, box, "Controls", "Controls", {-230, -435}, {360, 100}, {0.3f, 0.55f, 0.3f, 1.0f},
-               [this] { OpenControls(); });
+    AddTextButton(box, "Controls", "Controls", 40, {-230, -435}, {360, 100}, {0.3f, 0.55f, 0.3f, 1.0f},
+                  [this] { OpenControls(); });
   }
-  ui::Button& back = MakeButton(w, box, "Back", "Back", {controlsScreen.Get() ? 230.0f : 0.0f, -435},
-                                {360, 100}, {0.95f, 0.6f, 0.1f, 1.0f}, [this] { Close(); });
+  ui::Button& back = AddTextButton(box, "Back", "Back", 40, {controlsScreen.Get() ? 230.0f : 0.0f, -435},
+                                   {360, 100}, {0.95f, 0.6f, 0.1f, 1.0f}, [this] { Close(); });
   back.isDefault = true;
   back.isCancel = true;
   panel.SetActive(false);

@@ -1,6 +1,7 @@
 #include "flow/scene_error_screen.h"
 
 #include <string>
+#include "flow/screen_building.h"
 
 #include "platform/log/log.h"
 #include "platform/scenes/scenes.h"
@@ -13,27 +14,6 @@ namespace {
 
 // More would not fit the screen; the log has them all.
 constexpr size_t kShownProblems = 8;
-
-ui::RectLayout& Place(Object& o, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 at, glm::vec2 size) {
-  auto& r = o.AddComponent<ui::RectLayout>();
-  r.anchorMin = anchorMin;
-  r.anchorMax = anchorMax;
-  r.anchoredPosition = at;
-  r.sizeDelta = size;
-  return r;
-}
-
-ui::Text& Label(World& w, Object& parent, const char* name, std::string text, int fontSize, glm::vec2 at,
-                glm::vec2 size, ui::TextAlignment alignment) {
-  Object& o = w.CreateObject(name, &parent);
-  Place(o, {0.5f, 0.5f}, {0.5f, 0.5f}, at, size);
-  auto& t = o.AddComponent<ui::Text>();
-  t.text = std::move(text);
-  t.fontSize = fontSize;
-  t.alignment = alignment;
-  t.raycastTarget = false;
-  return t;
-}
 
 }  // namespace
 
@@ -51,27 +31,27 @@ Object* ShowSceneErrorIfFailed(World& world) {
   canvas.matchWidthOrHeight = 0.5f;
 
   Object& cover = world.CreateObject("Background", &root);
-  Place(cover, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  PlaceFilling(cover);
   cover.AddComponent<ui::Image>().color = {0.12f, 0.05f, 0.05f, 1.0f};
 
-  Label(world, root, "Title", "\"" + scene + "\" cannot be built", 64, {0, 400}, {1800, 100},
-        ui::TextAlignment::MiddleCenter);
+  AddLabel(root, "Title", "\"" + scene + "\" cannot be built", 64, {0, 400}, {1800, 100},
+           ui::TextAlignment::MiddleCenter);
   std::string lines;
   for (size_t i = 0; i < errors.size() && i < kShownProblems; ++i) lines += errors[i].Text() + "\n";
   if (errors.size() > kShownProblems)
     lines += "... and " + std::to_string(errors.size() - kShownProblems) + " more (see the log)\n";
-  Label(world, root, "Problems", lines, 28, {0, 60}, {1800, 560}, ui::TextAlignment::UpperLeft);
+  AddLabel(root, "Problems", lines, 28, {0, 60}, {1800, 560}, ui::TextAlignment::UpperLeft);
 
   Object& button = world.CreateObject("btnMainMenu", &root);
-  Place(button, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -380}, {420, 110});
+  PlaceCentred(button, {0, -380}, {420, 110});
   button.AddComponent<ui::Image>().color = {0.9f, 0.75f, 0.3f, 1.0f};
   auto& b = button.AddComponent<ui::Button>();
   World* w = &world;
   b.AddListener([w] {
     if (auto* s = w->FindService<scenes::SceneService>()) s->LoadScene("MainMenu");
   });
-  Label(world, button, "Label", "Main Menu", 48, {0, 0}, {420, 110}, ui::TextAlignment::MiddleCenter)
-      .color = {0.1f, 0.1f, 0.1f, 1.0f};
+  AddLabel(button, "Label", "Main Menu", 48, {0, 0}, {420, 110}, ui::TextAlignment::MiddleCenter).color = {
+      0.1f, 0.1f, 0.1f, 1.0f};
 
   log::Line("\"" + scene + "\" cannot be built: showing its problems and the way back to \"MainMenu\"");
   return &root;
