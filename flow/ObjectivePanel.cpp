@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include "flow/GameManager.h"
+#include "flow/HandlingFirstLevel.h"
 #include "flow/MissionAI.h"
 #include "platform/core/text.h"
 #include "platform/render/render.h"
 #include "platform/time/time.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/ui.h"
 
 namespace bw::game {
@@ -43,11 +45,21 @@ std::string ObjectivePanel::Sentence() {
   return story && !story->text.empty() ? story->text : mission->levelStory;
 }
 
+// Level 1's opening conversation has the screen before any task: its speech panels sit where
+// this panel does, so the panel gives way until the conversation is over.
+bool ObjectivePanel::StoryShowing() {
+  const HandlingFirstLevel* story = story_.Get();
+  const Object* speech = story ? story->conversationalPanel.Get() : nullptr;
+  return speech && speech->activeInHierarchy();
+}
+
 void ObjectivePanel::Update() {
   const std::string sentence = Sentence();
   if (sentence != sentence_ || (task_ && !task_->isActiveAndEnabled())) {
     sentence_ = sentence;
     task_ = nullptr;
+    // A new sentence is a new level or task: the only time a story scene can have come or gone.
+    story_ = GetWorld().FindObjectOfType<HandlingFirstLevel>();
     for (ObjectiveTask* t : GetWorld().FindObjectsOfType<ObjectiveTask>())
       if (t->isActiveAndEnabled() && t->sentence == sentence) {
         task_ = t;
@@ -77,7 +89,11 @@ void ObjectivePanel::Update() {
   if (!game_ || !game_->isActiveAndEnabled()) game_ = GetWorld().FindObjectOfType<GameManager>();
   if (const GameManager* game = game_.Get())
     Write(txtTime, "Time " + GameManager::FormatTime(game->LevelTime()));
-  UpdateArrow(task);
+  const bool story = StoryShowing();
+  auto* group = GetObject().GetComponent<ui::CanvasGroup>();
+  if (!group && story) group = &GetObject().AddComponent<ui::CanvasGroup>();
+  if (group) group->alpha = story ? 0.0f : 1.0f;
+  UpdateArrow(story ? nullptr : task);
 }
 
 ObjectivePanel::ArrowPlace ObjectivePanel::PlaceArrow(glm::vec3 p, float tanHalfFov, float aspect,

@@ -13,6 +13,7 @@
 namespace bw::game {
 
 class GameManager;
+class HandlingFirstLevel;
 class MissionAI;
 
 class ObjectivePanel : public Component {
@@ -51,11 +52,13 @@ class ObjectivePanel : public Component {
 
  private:
   std::string Sentence();
+  bool StoryShowing();
   void UpdateArrow(const ObjectiveTask* task);
 
   Ref<MissionAI> mission_;
   Ref<GameManager> game_;
   Ref<ObjectiveTask> task_;
+  Ref<HandlingFirstLevel> story_;
   Ref<Object> lastCounter_;
   std::string sentence_;
   int lastDone_ = -1;

@@ -4,10 +4,12 @@
 #include "flow/ObjectivePanel.h"
 
 #include "building/Counter.h"
+#include "flow/HandlingFirstLevel.h"
 #include "flow/MissionAI.h"
 #include "flow/ProgressBar.h"
 #include "machines/ExcavatorControl.h"
 #include "platform/render/render.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/ui.h"
 #include "support/game_fixture.h"
 
@@ -123,6 +125,22 @@ TEST_F(Objectives, TheCurrentTaskFollowsTheBriefingSentence) {
   EXPECT_TRUE(Shown(panel->txtPlusOne));
   Say("Something else entirely");
   EXPECT_FALSE(Shown(panel->txtCount));
+}
+
+// Level 1's opening conversation puts its speech panels where the objective panel sits: the
+// panel gives way while they are up and comes back once the conversation is over.
+TEST_F(Objectives, ThePanelGivesWayWhileTheOpeningConversationIsUp) {
+  auto& story = world.CreateObject("Story", root).AddComponent<HandlingFirstLevel>();
+  Object& speech = world.CreateObject("conversationalPanel", root);
+  story.conversationalPanel = &speech;
+  Say("Drive the wooden pillars to the building site");
+  const auto* group = panel->GetObject().GetComponent<ui::CanvasGroup>();
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->alpha, 0.0f) << "hidden during the conversation";
+  speech.SetActive(false);
+  Frames(1);
+  EXPECT_EQ(group->alpha, 1.0f) << "back once the speech panel is gone";
+  EXPECT_EQ(panel->txtTask->text, "Drive the wooden pillars to the building site");
 }
 
 TEST(ObjectiveArrow, PointsFromTheEdgeWhileTheDestinationIsOffScreenAndDownAtItWhileItIsFar) {
