@@ -27,9 +27,14 @@ void HandlingFirstLevel::Show(const Ref<Object>& link, bool on, const char* fiel
 }
 
 void HandlingFirstLevel::Write(const Ref<ui::Text>& label, const char* text, const char* field) const {
-  if (ui::Text* t = label.Get())
+  if (ui::Text* t = label.Get()) {
     t->text = text;
-  else
+    // A speaker's bubble shows only while that speaker has a line: an empty white box beside
+    // the one who talks looked like something missing. A text placed straight on the panel
+    // has no bubble of its own to hide.
+    Object* bubble = t->GetObject().parent();
+    if (bubble && bubble != conversationalPanel.Get()) bubble->SetActive(*text != '\0');
+  } else
     log::Line("HandlingFirstLevel on '" + GetObject().Path() + "': " + field +
               " is not set; the line is not shown");
 }

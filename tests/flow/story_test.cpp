@@ -42,8 +42,11 @@ class Conversation : public test::LevelFrameTest {
       a.AddClip(Clip("idle"));
       *field = &a;
     }
-    ownerText = &world.CreateObject("OwnerText", panel).AddComponent<ui::Text>();
-    builderText = &world.CreateObject("BuilderText", panel).AddComponent<ui::Text>();
+    // Each text on its speech bubble, as the level lays them out.
+    ownerText =
+        &world.CreateObject("OwnerText", &world.CreateObject("OwnerSpeech", panel)).AddComponent<ui::Text>();
+    builderText = &world.CreateObject("BuilderText", &world.CreateObject("BuilderSpeech", panel))
+                       .AddComponent<ui::Text>();
     ownerText->text = "placeholder";
     talk->caonversationObjects = figures;
     talk->workingObjects = site;
@@ -82,6 +85,10 @@ TEST_F(Conversation, RunsItsLinesOnTimeAndBringsTheControlsAt19AndAHalfSeconds) 
     Until(l.at);
     EXPECT_EQ(ownerText->text, l.owner) << "at " << l.at;
     EXPECT_EQ(builderText->text, l.builder) << "at " << l.at;
+    EXPECT_EQ(ownerText->GetObject().parent()->activeSelf(), *l.owner != '\0')
+        << "owner's bubble at " << l.at;
+    EXPECT_EQ(builderText->GetObject().parent()->activeSelf(), *l.builder != '\0')
+        << "builder's bubble at " << l.at;
     EXPECT_EQ(talk->ownerAnim->playingClip(), l.ownerClip) << "at " << l.at;
     EXPECT_EQ(talk->builderAnim->playingClip(), l.builderClip) << "at " << l.at;
     EXPECT_FALSE(controls->activeSelf()) << "hidden the whole conversation, at " << l.at;
