@@ -80,7 +80,7 @@ struct ColliderImpl {
   struct Seen {
     bool valid = false;
     uint32_t version = 0, bodyVersion = 0;  // transformVersion of its object and its body's
-    ShapeSpec spec;
+    ShapeSpec shape;
     glm::vec3 center{0.0f};
     bool operator==(const Seen&) const = default;
   } seen;
