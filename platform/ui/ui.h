@@ -111,8 +111,8 @@ class UiSystem {
   /// Moves the focus (the first move shows it, on the default button or the first one). False
   /// when no button can take it.
   bool MoveFocus(FocusMove move);
-  /// Clicks the focused button, or the default one when nothing reachable has the focus. False
-  /// when there is neither.
+  /// Clicks the focused button, or the default one when nothing reachable has the focus, or
+  /// else the only reachable button not marked cancel. False when there is none of these.
   bool SubmitFocus();
   /// Clicks the topmost reachable button marked `isCancel`. False when there is none.
   bool Cancel();

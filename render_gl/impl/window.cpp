@@ -244,6 +244,21 @@ class Window {
     auto last = Clock::now();
     bool first = true, shot = false;
     int benchFrames = 0;
+    // The help key is read on every game frame: a picture behind the clock runs several, and
+    // a press latched in any of them would be missed by a look after the last one.
+    int helpPresses = 0, helpListener = -1;
+    input::InputService* input = world_.FindService<input::InputService>();
+    if (input)
+      helpListener = input->AddLatchListener([&helpPresses] {
+        if (input::ActionWentDown("ui.help")) ++helpPresses;
+      });
+    struct Unlisten {
+      input::InputService* input;
+      int id;
+      ~Unlisten() {
+        if (input) input->RemoveLatchListener(id);
+      }
+    } unlisten{input, helpListener};
     bool measured = false;  // the frame before this one counts for the benchmark
     while (true) {
       if (!PumpEvents()) break;
@@ -267,10 +282,9 @@ class Window {
       if (auto* ui = world_.FindService<ui::UiSystem>()) ui->SetScreenSize(pixelW_, pixelH_);
       if (!frame(dt)) break;
       if (audio_) audio_->Update();
-      if (input::ActionWentDown("ui.help")) {
-        help_ = !help_;
-        helpSeen_ = true;
-      }
+      if (helpPresses % 2 == 1) help_ = !help_;
+      if (helpPresses > 0) helpSeen_ = true;
+      helpPresses = 0;
 
       const bool screenshot = ScreenshotDue(o_, world_, shot);
       Overlays overlays;

@@ -611,6 +611,15 @@ bool UiSystem::SubmitFocus() {
         target = b;
         break;
       }
+  if (!target) {
+    // A task's one button on screen ("Start pump" beside the pause button) needs no focus
+    // first; with two or more, Return never guesses.
+    for (Button* b : buttons) {
+      if (b->isCancel) continue;
+      if (target) return false;
+      target = b;
+    }
+  }
   if (!target) return false;
   return Click(target->GetObject());
 }

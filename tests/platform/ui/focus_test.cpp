@@ -127,6 +127,19 @@ TEST_F(Focus, ReturnPressesTheFocusedOrDefaultButtonAndEscapeTheTopmostCancel) {
   EXPECT_EQ(clicks["D"], 1);
 }
 
+TEST_F(Focus, WithNoDefaultReturnPressesTheOnlyButtonThatIsNotCancel) {
+  buttons["D"]->isCancel = true;  // the pause button
+  for (const char* name : {"B", "C", "E", "F"}) buttons[name]->GetObject().SetActive(false);
+  Frames(1);
+  Tap(Key::Return);
+  EXPECT_EQ(clicks["A"], 1) << "the task's one button";
+  EXPECT_EQ(clicks["D"], 0);
+  buttons["E"]->GetObject().SetActive(true);
+  Frames(1);
+  Tap(Key::Return);
+  EXPECT_EQ(clicks["A"] + clicks["E"], 1) << "two buttons: Return does not guess";
+}
+
 TEST_F(Focus, KeysTheUiTakesNeverReachTheGame) {
   buttons["E"]->isDefault = true;  // a panel waiting for the player
   Frames(1);
