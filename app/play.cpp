@@ -9,6 +9,7 @@
 #include "app/crash_report.h"
 #include "app/frame_pacer.h"
 #include "app/recording.h"
+#include "app/session.h"
 #include "app/version.h"
 #include "flow/LevelManager.h"
 #include "flow/Preferences.h"
@@ -36,230 +37,6 @@ namespace {
 
 // Pad mappings of the player's own, in SDL's format, beside the settings.
 std::string PadMappingFile() { return (settings::ConfigDir() / "gamecontrollerdb.txt").string(); }
-
-void PrintLine(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-// One run: the world, its input file player, and the log going to stdout and the player.
-// Torn down player first (it unhooks from the world), then the world, so that the scripts'
-// last log lines still reach stdout.
-class Session {
- public:
-  ~Session() {
-    log::SetSink(PrintLine);
-    CrashReports::Disarm();  // a clean end: no report
-    player_.reset();
-    recording_.reset();
-    world_.reset();
-    log::ResetSink();
-  }
-
-  World& world() { return *world_; }
-  input::InputPlayer* player() { return player_.get(); }
-  PlayRecording* recording() { return recording_.get(); }
-
-  /// Everything up to the first frame. Returns an exit code on failure.
-  /// `gamePlay`: straight into "GamePlay" (with `level` stored first, when given); else the
-  /// first scene of the list.
-  /// `record`: the file to record the play into; empty: none.
-  std::optional<int> Start(const Settings& s, std::optional<input::InputFile> file, bool gamePlay,
-                           std::optional<int> level, uint32_t seed, bool window,
-                           std::filesystem::path record = {}) {
-    const bool fullGame = !gamePlay;
-    log::SetSink([this](std::string_view line) {
-      PrintLine(line);
-      CrashReports::Log(line);
-      if (player_) player_->OnLogLine(line);
-    });
-    log::Line(VersionLine());  // the first line of every log says what built it
-    std::string error;
-    if (!Publish(s, error)) {
-      PrintError(error);
-      return kExitBadInput;
-    }
-    ClearQuit();
-    if (!s.dataDir.empty()) prefs::SetDataDirOverride(s.dataDir);
-    if (!OpenSettingsStore(s, window, error)) {
-      PrintError(error);
-      return kExitBadInput;
-    }
-    // The Settings switch "record my plays" records every window play.
-    if (record.empty() && window && settings::Current().GetBool(settings::kRecordPlays))
-      record = NextRecordingFile(
-          RecordingsDir(s),
-          fullGame ? "game" : "level" + std::to_string(level.value_or(game::Preferences::Instance().Level())),
-          kKeptRecordings);
-    if (file && !file->profile.empty()) {
-      // A returning player's profile, on disk before anything reads the preferences.
-      prefs::Store& store = prefs::Default();
-      for (const auto& [key, value] : file->profile) store.SetInt(key, value);
-      store.Save();
-    }
-    RecordingHeader header;
-    // What the play starts from: the preferences as they are now (the level is stored below).
-    header.profile = ReadProfile(prefs::DataDir() / "prefs.json");
-    if (level) {
-      // The level selection's way: set the field, then save.
-      auto& progress = game::Preferences::Instance();
-      progress._level = *level;
-      progress.Save();
-    }
-    random::Seed(seed);
-    os::ClearOutcome();
-    world_ = std::make_unique<World>();
-    world_->Service<input::InputService>();
-    world_->AddHook(Phase::Input, [applied = std::uint64_t{0}]() mutable { ApplyInputSettings(applied); });
-    // Downloads may read file:// addresses inside the content folder only.
-    net::NetService::Of(*world_).SetFileRoot(s.contentDir);
-    if (auto why = ads::AdsService::Of(*world_).Configure(s.ads.empty() ? "fill" : s.ads)) {
-      PrintError("--ads: " + *why);
-      return kExitBadInput;
-    }
-    ui_ = input::ConnectUi(*world_, {s.windowWidth, s.windowHeight});
-    auto& scenes = world_->Service<scenes::SceneService>();
-    if (!scenes.LoadContent(s.contentDir)) {
-      PrintError("cannot load the content in " + s.contentDir.string() + " (see the lines above)");
-      return kExitBadInput;
-    }
-    if (auto problem = SceneListProblem(scenes.SceneNames())) {
-      PrintError((s.contentDir / "scenes.json").string() + ": " + *problem);
-      return kExitBadInput;
-    }
-    if (fullGame) {
-      // The outcome is the level in play's: each new "GamePlay" starts without one.
-      World* w = world_.get();
-      world_->AddHook(Phase::SceneSwitch, [w] {
-        if (w->ActiveScene().name == "GamePlay") os::ClearOutcome();
-      });
-    }
-    if (gamePlay) {
-      scenes.LoadScene("GamePlay");
-    } else {
-      scenes.LoadScene(0);  // the first scene of the list: the consent screen
-    }
-    // Every play is recorded in memory, for a crash report; to a file when asked.
-    header.fullGame = fullGame;
-    if (!fullGame) header.level = level.value_or(game::Preferences::Instance().Level());
-    header.dev = s.dev;
-    header.seed = seed;
-    if (!record.empty()) header.content = ContentChecksum(s.contentDir);
-    header.screenWidth = s.windowWidth;
-    header.screenHeight = s.windowHeight;
-    recording_ = std::make_unique<PlayRecording>(*world_, record, std::move(header));
-    CrashReports::Arm(prefs::DataDir(), recording_->Header("", false), recording_->Recorder());
-    World* w = world_.get();
-    world_->AddHook(Phase::Clips, [w] { CrashReports::MaybeProvoke(w->frameCount()); });
-    if (file) player_ = std::make_unique<input::InputPlayer>(*world_, std::move(*file), ui_);
-    return std::nullopt;
-  }
-
- private:
-  std::unique_ptr<World> world_;
-  input::UiBridge ui_;
-  std::unique_ptr<PlayRecording> recording_;
-  std::unique_ptr<input::InputPlayer> player_;
-};
-
-// The level a run's outcome line names: a level run the level its outcome came from, a full
-// game the level last in play.
-class PlayedLevel {
- public:
-  explicit PlayedLevel(bool fullGame) : fullGame_(fullGame) {}
-  void AfterFrame(World& world) {
-    if (outcomeSeen_ && !fullGame_) return;
-    if (auto* lm = world.FindObjectOfType<game::LevelManager>(); lm && lm->curLevel > 0)
-      played_ = lm->curLevel;
-    outcomeSeen_ = os::Outcome().has_value();
-  }
-  std::optional<int> Get() const { return played_; }
-
- private:
-  bool fullGame_;
-  bool outcomeSeen_ = false;
-  std::optional<int> played_;
-};
-
-// The input file, and the options the command line leaves to it.
-struct Plan {
-  std::optional<input::InputFile> file;
-  std::optional<int> level;
-  std::optional<std::string> expect;
-  bool fullGame = false;
-  double seconds = 600;
-  uint32_t seed = random::kDefaultSeed;
-  int screenW = 0, screenH = 0;  // a recording's screen size; 0: the --window size
-};
-
-// A recording made with another version or on other content may play out differently: it is
-// played only when asked to. Returns an exit code when it is refused.
-std::optional<int> CheckRecording(const Plan& plan, const Settings& s, bool ignoreVersion) {
-  if (!plan.file) return std::nullopt;
-  const std::vector<std::string> why = ReplayMismatch(*plan.file, s.contentDir);
-  if (why.empty()) return std::nullopt;
-  for (const std::string& line : why) {
-    if (ignoreVersion)
-      log::Line("replay: " + line + "; playing it anyway");
-    else
-      PrintError(line);
-  }
-  if (ignoreVersion) return std::nullopt;
-  PrintError("the recording may play out differently here; --ignore-version plays it anyway");
-  return kExitBadInput;
-}
-
-// The recording a run makes: --record FILE, else one in the player's recordings folder.
-std::filesystem::path RecordingFile(const PlayOptions& p, const Plan& plan, const Settings& s) {
-  if (!p.record.empty()) return p.record;
-  if (!p.recordPlays) return {};
-  const std::string what = plan.fullGame ? "game"
-                           : plan.level  ? "level" + std::to_string(*plan.level)
-                                         : "level";
-  return NextRecordingFile(RecordingsDir(s), what, kKeptRecordings);
-}
-
-std::optional<int> MakePlan(const PlayOptions& p, Plan& plan) {
-  if (!p.input.empty()) {
-    input::InputFileLoad load = input::LoadInputFile(p.input);
-    if (!load.file) {
-      for (const auto& e : load.errors) PrintError(e.Text());
-      return kExitBadInput;
-    }
-    plan.file = std::move(load.file);
-  }
-  const input::InputFile* f = plan.file ? &*plan.file : nullptr;
-  plan.fullGame = p.fullGame || (f && f->fullGame);
-  if (plan.fullGame && p.level) {
-    PrintError("--full-game starts at the first scene; the menu chooses the level (no --level)");
-    return kExitBadInput;
-  }
-  if (!plan.fullGame && p.expect == "running") {
-    PrintError("--expect running goes with --full-game");
-    return kExitBadInput;
-  }
-  plan.level = p.level ? p.level : f ? f->level : std::nullopt;
-  plan.expect = p.expect ? p.expect : f ? f->expect : std::nullopt;
-  if (p.seconds)
-    plan.seconds = *p.seconds;
-  else if (f && f->seconds)
-    plan.seconds = *f->seconds;
-  if (p.seed)
-    plan.seed = *p.seed;
-  else if (f && f->seed)
-    plan.seed = *f->seed;
-  if (f && f->screen) {
-    // A recording lays the UI out as the window it was played in.
-    plan.screenW = f->screen->x;
-    plan.screenH = f->screen->y;
-  }
-  if (p.screenshot.empty() != !p.screenshotAt.has_value()) {
-    PrintError("--screenshot FILE and --at SECONDS go together");
-    return kExitBadInput;
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -292,9 +69,14 @@ int RunHeadless(Settings s, const PlayOptions& p) {
   PlayedLevel played(plan.fullGame);  // the level activation may correct the one asked for
   {
     Session session;
-    if (auto rc =
-            session.Start(s, std::move(plan.file), !plan.fullGame, plan.level, plan.seed, false, record))
-      return *rc;
+    SessionStart start;
+    start.file = std::move(plan.file);
+    start.gamePlay = !plan.fullGame;
+    start.level = plan.level;
+    start.seed = plan.seed;
+    start.window = false;
+    start.record = record;
+    if (auto rc = session.Start(s, std::move(start))) return *rc;
     input::RunLimits limits;
     limits.seconds = plan.seconds;
     // A full game goes on through levels and menus: it ends once its input file has played out.
@@ -400,8 +182,14 @@ int RunWindowMode(Settings s, const PlayOptions& p, bool straightToLevel) {
     Session session;
     // `play` without a level plays the stored one, as the gameplay scene does.
     const bool gamePlay = !plan.fullGame && (straightToLevel || plan.level.has_value());
-    if (auto failed = session.Start(s, std::move(plan.file), gamePlay, plan.level, plan.seed, true, record))
-      return *failed;
+    SessionStart start;
+    start.file = std::move(plan.file);
+    start.gamePlay = gamePlay;
+    start.level = plan.level;
+    start.seed = plan.seed;
+    start.window = true;
+    start.record = record;
+    if (auto failed = session.Start(s, std::move(start))) return *failed;
     render_gl::WindowOptions options;
     const settings::Store& store = settings::Current();
     options.width = store.GetInt(settings::kWindowWidth);
@@ -463,10 +251,6 @@ int RunWindowMode(Settings s, const PlayOptions& p, bool straightToLevel) {
   prefs::FlushDefault();
   settings::FlushCurrent();
   return rc;
-}
-
-std::filesystem::path RecordingsDir(const Settings& s) {
-  return (s.dataDir.empty() ? prefs::DataDir() : s.dataDir) / "recordings";
 }
 
 }  // namespace bw::app

@@ -49,6 +49,11 @@ class PlayRecording {
   /// Writes about every 10 s of real time, so a killed game keeps most of its play.
   void MaybeWrite();
   const std::filesystem::path& File() const { return file_; }
+  /// Records into `file` from now on (a replay taken over), the header's comment replaced.
+  void SetFile(std::filesystem::path file, std::string comment) {
+    file_ = std::move(file);
+    header_.comment = std::move(comment);
+  }
   const input::Recorder& Recorder() const { return recorder_; }
 
  private:
