@@ -29,24 +29,57 @@ namespace bw::scenes::detail {
 /// One step of a JSON pointer, linked to the step above: pointers are spelled out only when
 /// a problem is reported.
 struct PathStep {
-  std::shared_ptr<const PathStep> up;
+  const PathStep* up = nullptr;
   std::string segment;  // already escaped
 };
 
+/// Where the steps of pointers and the "placed at" texts of a Content live, in blocks that
+/// never move: a scene's objects each hold a few steps, and a heap block or a reference count
+/// per step cost more than reading the object. Shared by the Content and every tree it read,
+/// since a tree's nodes point into the steps of the prefabs they were copied from.
+class SourceArena {
+ public:
+  const PathStep* Step(const PathStep* up, std::string segment) {
+    PathStep& s = Next(steps_);
+    s.up = up;
+    s.segment = std::move(segment);
+    return &s;
+  }
+  const std::string* Text(std::string text) { return &(Next(texts_) = std::move(text)); }
+
+ private:
+  template <class T>
+  struct Blocks {
+    std::vector<std::unique_ptr<T[]>> blocks;
+    size_t used = kBlock;
+  };
+  static constexpr size_t kBlock = 1024;
+  template <class T>
+  static T& Next(Blocks<T>& b) {
+    if (b.used == kBlock) {
+      b.blocks.push_back(std::make_unique<T[]>(kBlock));
+      b.used = 0;
+    }
+    return b.blocks.back()[b.used++];
+  }
+  Blocks<PathStep> steps_;
+  Blocks<std::string> texts_;
+};
+
 /// Where something was written: a file of the content tree and a JSON pointer inside it.
-/// Cheap to copy: a field names its key by the class's field name, which lives as long as
-/// the program.
+/// Cheap to copy: the file, the steps and a field's key (the class's field name, which lives
+/// as long as the program) are all held elsewhere.
 struct Source {
-  const std::string* file = nullptr;     // interned by Content, lives as long as it
-  std::shared_ptr<const PathStep> base;  // the enclosing value; null for the file's top
-  std::string_view leaf;                 // a key under it, or empty; must outlive the Source
+  const std::string* file = nullptr;  // interned by Content, lives as long as it
+  const PathStep* base = nullptr;     // the enclosing value, in a SourceArena; null for the file's top
+  std::string_view leaf;              // a key under it, or empty; must outlive the Source
 
   std::string Pointer() const;
   /// The same base with a key under it.
   Source Leaf(std::string_view key) const { return {file, base, key}; }
   /// A value inside this one (this Source has no leaf).
-  Source Child(std::string segment) const {
-    return {file, std::make_shared<const PathStep>(PathStep{base, std::move(segment)}), {}};
+  Source Child(SourceArena& arena, std::string segment) const {
+    return {file, arena.Step(base, std::move(segment)), {}};
   }
 };
 
@@ -81,8 +114,8 @@ struct NodeSpec {
   Source src;
   // "prefab \"Truck\" placed at content/scenes/GamePlay.json /objects/3": added to link
   // problems of prefab content, which depend on where the prefab is placed.
-  std::shared_ptr<const std::string> placedAt;
-  int serial = 0;  // pre-order number in its tree
+  const std::string* placedAt = nullptr;  // in the SourceArena
+  int serial = 0;                         // pre-order number in its tree
 };
 
 struct Tree {
@@ -117,6 +150,9 @@ class Content {
   std::filesystem::path SceneFile(const std::string& sceneName) const;
   std::filesystem::path PrefabFile(const std::string& prefabName) const;
   std::filesystem::path IndexFile() const { return dir_ / "scenes.json"; }
+  /// Where the pointers of every tree read here live: trees, like the file names their
+  /// Sources name, live only as long as their Content.
+  SourceArena& Sources() { return sources_; }
 
   /// A scene file read and expanded (cached by path).
   std::shared_ptr<const Tree> ReadScene(const std::filesystem::path& file);
@@ -142,6 +178,7 @@ class Content {
   std::vector<std::string> sceneNames_;
   std::vector<std::string> tags_;
   std::set<std::string> fileNames_;
+  SourceArena sources_;
   std::map<std::string, std::shared_ptr<const Tree>> scenes_;
   std::map<std::string, std::shared_ptr<const Tree>> prefabs_;  // by prefab name
 };

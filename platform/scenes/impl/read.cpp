@@ -357,8 +357,10 @@ class Reader {
     tree_.capped = true;
     return false;
   }
-  static Source At(const Source& s, std::string_view key) { return s.Child(PointerSegment(key)); }
-  static Source At(const Source& s, size_t index) { return s.Child(std::to_string(index)); }
+  Source At(const Source& s, std::string_view key) {
+    return s.Child(content_.Sources(), PointerSegment(key));
+  }
+  Source At(const Source& s, size_t index) { return s.Child(content_.Sources(), std::to_string(index)); }
 
   // The sources of these are made only when there is a problem to report.
   bool String(const Value& v, const Source& parent, std::string_view key, std::string& out) {
@@ -638,21 +640,21 @@ class Reader {
     for (int parent : prefab.scopeParents) tree_.scopeParents.push_back(parent < 0 ? scope : base + parent);
     node = prefab.roots.front();
     ShiftScopes(node, 0, static_cast<int>(prefab.scopeParents.size()), base);
-    auto here = std::make_shared<const std::string>("prefab \"" + name + "\" placed at " + *objectSrc.file +
-                                                    " " + (objectSrc.base ? objectSrc.Pointer() : "/"));
-    std::map<const std::string*, std::shared_ptr<const std::string>> nested;
+    const std::string* here = content_.Sources().Text("prefab \"" + name + "\" placed at " + *objectSrc.file +
+                                                      " " + (objectSrc.base ? objectSrc.Pointer() : "/"));
+    std::map<const std::string*, const std::string*> nested;
     MarkPlaced(node, here, nested);
     node.src = objectSrc;
     return true;
   }
 
-  static void MarkPlaced(NodeSpec& n, const std::shared_ptr<const std::string>& here,
-                         std::map<const std::string*, std::shared_ptr<const std::string>>& nested) {
+  void MarkPlaced(NodeSpec& n, const std::string* here,
+                  std::map<const std::string*, const std::string*>& nested) {
     if (!n.placedAt) {
       n.placedAt = here;
     } else {
-      auto& chained = nested[n.placedAt.get()];
-      if (!chained) chained = std::make_shared<const std::string>(*n.placedAt + ", in " + *here);
+      auto& chained = nested[n.placedAt];
+      if (!chained) chained = content_.Sources().Text(*n.placedAt + ", in " + *here);
       n.placedAt = chained;
     }
     for (auto& c : n.children) MarkPlaced(c, here, nested);
@@ -788,7 +790,7 @@ void Finish(Tree& tree) {
 
 std::string Source::Pointer() const {
   std::vector<const std::string*> steps;
-  for (const PathStep* s = base.get(); s; s = s->up.get()) steps.push_back(&s->segment);
+  for (const PathStep* s = base; s; s = s->up) steps.push_back(&s->segment);
   std::string out;
   for (auto it = steps.rbegin(); it != steps.rend(); ++it) out += "/" + **it;
   if (!leaf.empty()) out += "/" + PointerSegment(leaf);
