@@ -32,9 +32,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Not found by shlibdeps: the font the UI draws with, and a GL driver (Mesa's software
-# rasteriser is enough without a GPU).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+# Not found by shlibdeps: the font the UI draws with, libcurl (opened at the first download),
+# and a GL driver (Mesa's software rasteriser is enough without a GPU).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libcurl4")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, libegl-mesa0")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Build a house on the beach with construction machines
  A single-player 3D construction game: build a house on a beach, level by level, by working

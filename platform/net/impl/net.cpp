@@ -1,16 +1,15 @@
 // Downloads on libcurl's multi interface, advanced once per frame from a World hook, and
 // file:// reads inside the content folder, completed at the next poll like any transfer.
+// libcurl is loaded on first use (curl_library.h).
 #include "platform/net/net.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <fstream>
-#include <mutex>
 #include <system_error>
 #include <unordered_map>
 
 #include "platform/core/world.h"
+#include "platform/net/impl/curl_library.h"
 #include "platform/os/os.h"
 
 namespace bw::net {
@@ -22,22 +21,24 @@ std::string KiB(size_t bytes) {
                                     : std::to_string(bytes / 1024) + " KiB";
 }
 
+using detail::Curl;
+
 struct UrlHandle {
-  CURLU* h = curl_url();
-  ~UrlHandle() { curl_url_cleanup(h); }
+  const Curl& curl;
+  CURLU* h = curl.url();
+  explicit UrlHandle(const Curl& c) : curl(c) {}
+  ~UrlHandle() { curl.url_cleanup(h); }
+  bool Set(const std::string& url, unsigned flags) const {
+    return h && curl.url_set(h, CURLUPART_URL, url.c_str(), flags) == CURLUE_OK;
+  }
   std::optional<std::string> Get(CURLUPart part, unsigned flags = 0) const {
     char* out = nullptr;
-    if (curl_url_get(h, part, &out, flags) != CURLUE_OK || !out) return std::nullopt;
+    if (!h || curl.url_get(h, part, &out, flags) != CURLUE_OK || !out) return std::nullopt;
     std::string s(out);
-    curl_free(out);
+    curl.free(out);
     return s;
   }
 };
-
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 }  // namespace
 
@@ -58,10 +59,11 @@ std::optional<std::string> CheckAddress(std::string_view url, const std::filesys
   }
   if (!lower.starts_with("file://")) return "only http, https and file:// addresses are downloaded";
   if (fileRoot.empty()) return "file:// addresses are not allowed here";
-  UrlHandle u;
-  const std::string s(url);
-  if (curl_url_set(u.h, CURLUPART_URL, s.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-    return "not a valid file:// address";
+  std::string noCurl;
+  const Curl* curl = detail::LoadCurl(noCurl);
+  if (!curl) return noCurl;
+  UrlHandle u(*curl);
+  if (!u.Set(std::string(url), CURLU_NON_SUPPORT_SCHEME)) return "not a valid file:// address";
   if (auto host = u.Get(CURLUPART_HOST); host && !host->empty() && *host != "localhost")
     return "a file:// address must name a local file";
   auto path = u.Get(CURLUPART_PATH, CURLU_URLDECODE);
@@ -77,11 +79,12 @@ std::optional<std::string> CheckAddress(std::string_view url, const std::filesys
 }
 
 std::optional<std::string> ResolveAddress(std::string_view base, std::string_view reference) {
-  UrlHandle u;
-  const std::string b(base), r(reference);
+  std::string noCurl;
+  const Curl* curl = detail::LoadCurl(noCurl);
+  if (!curl) return std::nullopt;
+  UrlHandle u(*curl);
   constexpr unsigned flags = CURLU_NON_SUPPORT_SCHEME;
-  if (curl_url_set(u.h, CURLUPART_URL, b.c_str(), flags) != CURLUE_OK) return std::nullopt;
-  if (curl_url_set(u.h, CURLUPART_URL, r.c_str(), flags) != CURLUE_OK) return std::nullopt;
+  if (!u.Set(std::string(base), flags) || !u.Set(std::string(reference), flags)) return std::nullopt;
   return u.Get(CURLUPART_URL);
 }
 
@@ -94,6 +97,7 @@ struct Transfers {
     bool overCap = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
   };
+  const Curl* curl = nullptr;  // loaded with the first transfer over HTTP
   CURLM* multi = nullptr;
   std::unordered_map<CURL*, std::unique_ptr<Http>> http;
   struct File {
@@ -103,16 +107,13 @@ struct Transfers {
   };
   std::vector<File> files;
 
-  Transfers() {
-    GlobalInit();
-    multi = curl_multi_init();
-  }
   ~Transfers() {
+    if (!multi) return;
     for (auto& [easy, h] : http) {
-      curl_multi_remove_handle(multi, easy);
-      curl_easy_cleanup(easy);
+      curl->multi_remove_handle(multi, easy);
+      curl->easy_cleanup(easy);
     }
-    curl_multi_cleanup(multi);
+    curl->multi_cleanup(multi);
   }
 
   static size_t Write(char* data, size_t size, size_t count, void* user) {
@@ -143,25 +144,35 @@ struct Transfers {
   }
 
   void StartHttp(const std::shared_ptr<Download>& d, const Limits& limits) {
-    CURL* easy = curl_easy_init();
+    std::string noCurl;
+    if (!multi) {
+      curl = detail::LoadCurl(noCurl);
+      multi = curl ? curl->multi_init() : nullptr;
+      if (curl && !multi) noCurl = "cannot start a transfer";
+    }
+    CURL* easy = multi ? curl->easy_init() : nullptr;
+    if (!easy) {
+      Finish(*d, noCurl.empty() ? "cannot start a transfer" : noCurl, limits);
+      return;
+    }
     auto h = std::make_unique<Http>();
     h->download = d;
     h->cap = d->kind_ == BodyKind::Picture ? limits.pictureBytes : limits.documentBytes;
-    curl_easy_setopt(easy, CURLOPT_URL, d->url_.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(h->cap));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Beachworks");
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfers::Write);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, h.get());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, h->errorBuffer);
-    curl_multi_add_handle(multi, easy);
+    curl->easy_setopt(easy, CURLOPT_URL, d->url_.c_str());
+    curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl->easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
+    curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+    curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+    curl->easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(h->cap));
+    curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    curl->easy_setopt(easy, CURLOPT_USERAGENT, "Beachworks");
+    curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfers::Write);
+    curl->easy_setopt(easy, CURLOPT_WRITEDATA, h.get());
+    curl->easy_setopt(easy, CURLOPT_ERRORBUFFER, h->errorBuffer);
+    curl->multi_add_handle(multi, easy);
     http.emplace(easy, std::move(h));
   }
 
@@ -172,20 +183,20 @@ struct Transfers {
     if (auto d = h.download.lock()) {
       std::string error;
       long status = 0;
-      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+      curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
       if (h.overCap || code == CURLE_FILESIZE_EXCEEDED) {
         error = "body larger than " + KiB(h.cap);
       } else if (code == CURLE_TOO_MANY_REDIRECTS) {
         error = "more than " + std::to_string(limits.maxRedirects) + " redirects";
       } else if (code != CURLE_OK) {
-        error = h.errorBuffer[0] ? std::string(h.errorBuffer) : curl_easy_strerror(code);
+        error = h.errorBuffer[0] ? std::string(h.errorBuffer) : curl->easy_strerror(code);
       } else if (status >= 400) {
         error = "HTTP status " + std::to_string(status);
       }
       Finish(*d, std::move(error), limits);
     }
-    curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
+    curl->multi_remove_handle(multi, easy);
+    curl->easy_cleanup(easy);
     http.erase(it);
   }
 
@@ -212,22 +223,22 @@ struct Transfers {
     // Transfers whose every handle was dropped are abandoned.
     for (auto it = http.begin(); it != http.end();) {
       if (it->second->download.expired()) {
-        curl_multi_remove_handle(multi, it->first);
-        curl_easy_cleanup(it->first);
+        curl->multi_remove_handle(multi, it->first);
+        curl->easy_cleanup(it->first);
         it = http.erase(it);
       } else {
         ++it;
       }
     }
     int running = 0;
-    curl_multi_perform(multi, &running);
+    curl->multi_perform(multi, &running);
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* msg = curl->multi_info_read(multi, &left)) {
       if (msg->msg == CURLMSG_DONE) CompleteHttp(msg->easy_handle, msg->data.result, limits);
     }
     for (auto& [easy, h] : http) {
       curl_off_t length = -1;
-      curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+      curl->easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
       if (auto d = h->download.lock(); d && length > 0) d->expected_ = static_cast<size_t>(length);
     }
   }
