@@ -25,6 +25,7 @@ void Loader::Describe(reflect::ClassBuilder<Loader>& c) {
       .Field("level4GroundSand", &Loader::level4GroundSand)
       .Field("excvator", &Loader::excvator)
       .Field("excvatorControls", &Loader::excvatorControls)
+      .Field("arrivalShows", &Loader::arrivalShows)
       .Handler("UnloadLoader", &Loader::UnloadLoader)
       .Handler("LoaderSandUp", &Loader::LoaderSandUp);
 }
@@ -78,6 +79,7 @@ void Loader::OnTriggerEnter(physics::Collider& other) {
     body->drag = kArrivalDrag;
   else
     log::Line("Loader on '" + GetObject().Path() + "': no Rigidbody to stop");
+  if (Object* shown = arrivalShows.Get()) shown->SetActive(true);
 
   const int level = CurrentLevel();
   if (level != 2 && level != 8) return;

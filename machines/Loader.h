@@ -30,6 +30,9 @@ class Loader : public Component {
   Ref<Object> level4GroundSand;  ///< the heap that grows on the ground in level 4
   Ref<Object> excvator;          ///< the excavator that takes over in level 4
   Ref<Object> excvatorControls;  ///< the excavator's control panel, shown at the hand-off
+  /// Optional: shown when the loader reaches its destination (level 10's "Place fence", which
+  /// pressed before the gate is in the crane's reach would leave the level unwinnable).
+  Ref<Object> arrivalShows;
 
   // ---- working state --------------------------------------------------------------------
   /// Target local Y of loaderSand, metres: 0 (empty, the layer as placed) to kSandFullY.

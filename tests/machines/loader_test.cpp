@@ -64,7 +64,13 @@ class LoaderArrival : public LoaderTest, public testing::WithParamInterface<Arri
 
 TEST_P(LoaderArrival, StopsTheLoaderAndCompletesOnlyLevelsTwoAndEight) {
   Build(GetParam().level);
+  Object& placeFence = world.CreateObject("PlaceFence");  // level 10's next step, held back till now
+  placeFence.SetActive(false);
+  script->arrivalShows = &placeFence;
+  RunFor(0.5);
+  EXPECT_FALSE(placeFence.activeSelf());
   Arrive();  // chassis and cab trigger enter the zone in the same step
+  EXPECT_TRUE(placeFence.activeSelf()) << "shown on arrival";
   EXPECT_EQ(destinationRef.Get(), nullptr) << "the zone is used up";
   EXPECT_EQ(loader->GetComponent<physics::Rigidbody>()->drag, Loader::kArrivalDrag);
   EXPECT_EQ(game->isCompleted, GetParam().completes);
