@@ -1,5 +1,8 @@
 // Building a read scene into a World: objects, components, fields, links, load checks.
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -48,8 +51,7 @@ class Builder {
     byPath_.reserve(tree_.nodeCount);
 
     world_.BeginBatch();
-    std::string path;
-    for (const NodeSpec& r : tree_.roots) Create(r, nullptr, path);
+    for (const NodeSpec& r : tree_.roots) Create(r, nullptr, {});
     for (const NodeSpec& r : tree_.roots) AssignFields(r);
     for (const NodeSpec& r : tree_.roots) CheckLoaded(r);
     Deduplicate(errors_);
@@ -117,7 +119,7 @@ class Builder {
     for (const NodeSpec& c : n.children) CheckTags(c);
   }
 
-  void Create(const NodeSpec& n, Object* parent, const std::string& parentPath) {
+  void Create(const NodeSpec& n, Object* parent, std::string_view parentPath) {
     Object& o = world_.CreateObject(n.name, parent);
     objects_[n.serial] = &o;
     if (!parent) roots_.push_back(&o);
@@ -134,9 +136,9 @@ class Builder {
       if (component && !c.enabled) component->SetEnabled(false);
       made.push_back(component);
     }
-    std::string path = parentPath.empty() ? n.name : parentPath + "/" + n.name;
+    const std::string_view path = KeepPath(parentPath, n.name);
     for (const NodeSpec& child : n.children) Create(child, &o, path);
-    byPath_.emplace(std::move(path), &o);  // the first object of a path wins, as in pre-order
+    byPath_.emplace(path, &o);  // the first object of a path wins, as in pre-order
   }
 
   void AssignFields(const NodeSpec& n) {
@@ -267,12 +269,28 @@ class Builder {
   std::vector<Object*> objects_;                     // by node serial
   std::vector<std::vector<Component*>> components_;  // by node serial, in decl order
   std::vector<Object*> roots_;
-  // Looked up by string_view without making a string of every link's path.
-  struct PathHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, Object*, PathHash, std::equal_to<>> byPath_;
+  // "parent/name" written after the parent's path into blocks that never move: a heap block
+  // per object's path cost more than making the object.
+  std::string_view KeepPath(std::string_view parentPath, std::string_view name) {
+    const size_t size = parentPath.empty() ? name.size() : parentPath.size() + 1 + name.size();
+    if (pathBlocks_.empty() || pathUsed_ + size > pathBlockSize_) {
+      pathBlockSize_ = std::max<size_t>(64 * 1024, size);
+      pathBlocks_.push_back(std::make_unique<char[]>(pathBlockSize_));
+      pathUsed_ = 0;
+    }
+    char* at = pathBlocks_.back().get() + pathUsed_;
+    char* end = at;
+    if (!parentPath.empty()) {
+      end = std::copy(parentPath.begin(), parentPath.end(), end);
+      *end++ = '/';
+    }
+    std::copy(name.begin(), name.end(), end);
+    pathUsed_ += size;
+    return {at, size};
+  }
+  std::vector<std::unique_ptr<char[]>> pathBlocks_;
+  size_t pathUsed_ = 0, pathBlockSize_ = 0;
+  std::unordered_map<std::string_view, Object*> byPath_;  // keys in pathBlocks_
   std::vector<Object*> direct_;
   std::unordered_set<const Component*> failed_;
 };

@@ -48,12 +48,12 @@ class ValueSax {
   std::string error;                    // the parser's message, when it stops
   std::vector<std::string> duplicates;  // JSON pointers of keys written twice
 
-  bool null() { return Add(Value{}), true; }
-  bool boolean(bool b) { return Add(Make(b)), true; }
-  bool number_integer(json::number_integer_t n) { return Add(Make(static_cast<double>(n))), true; }
-  bool number_unsigned(json::number_unsigned_t n) { return Add(Make(static_cast<double>(n))), true; }
-  bool number_float(json::number_float_t d, const json::string_t&) { return Add(Make(d)), true; }
-  bool string(json::string_t& s) { return Add(Make(std::move(s))), true; }
+  bool null() { return Add(std::monostate{}), true; }
+  bool boolean(bool b) { return Add(b), true; }
+  bool number_integer(json::number_integer_t n) { return Add(static_cast<double>(n)), true; }
+  bool number_unsigned(json::number_unsigned_t n) { return Add(static_cast<double>(n)), true; }
+  bool number_float(json::number_float_t d, const json::string_t&) { return Add(d), true; }
+  bool string(json::string_t& s) { return Add(std::move(s)), true; }
   bool binary(json::binary_t&) { return true; }  // JSON text has none
   bool start_object(std::size_t) {
     if (TooDeep()) return false;
@@ -61,7 +61,7 @@ class ValueSax {
     // for those at once spares the first growth steps' allocations.
     Value::Map members;
     members.reserve(4);
-    stack_.push_back(Add(Make(std::move(members))));
+    stack_.push_back(Add(std::move(members)));
     return true;
   }
   bool key(json::string_t& k) {
@@ -78,7 +78,7 @@ class ValueSax {
     if (TooDeep()) return false;
     Value::Array items;
     items.reserve(3);
-    stack_.push_back(Add(Make(std::move(items))));
+    stack_.push_back(Add(std::move(items)));
     return true;
   }
   bool end_array() {
@@ -102,26 +102,20 @@ class ValueSax {
     error = "at " + PointerOfTop() + ": nested deeper than " + std::to_string(kMaxDepth) + " levels";
     return true;
   }
+  // Only the innermost open container grows, so the pointers on the stack stay valid. The
+  // value is made in its place: moving a Value costs a visit of its variant.
   template <class T>
-  static Value Make(T&& v) {
-    Value out;
-    out.data = std::forward<T>(v);
-    return out;
-  }
-  // Only the innermost open container grows, so the pointers on the stack stay valid.
-  Value* Add(Value v) {
-    if (stack_.empty()) {
-      root = std::move(v);
-      return &root;
+  Value* Add(T&& data) {
+    Value* at = &root;
+    if (!stack_.empty()) {
+      Value& top = *stack_.back();
+      if (auto* array = std::get_if<Value::Array>(&top.data))
+        at = &array->emplace_back();
+      else
+        at = &std::get<Value::Map>(top.data).emplace_back(std::move(key_), Value{}).second;
     }
-    Value& top = *stack_.back();
-    if (auto* array = std::get_if<Value::Array>(&top.data)) {
-      array->push_back(std::move(v));
-      return &array->back();
-    }
-    auto& map = std::get<Value::Map>(top.data);
-    map.emplace_back(std::move(key_), std::move(v));
-    return &map.back().second;
+    at->data.emplace<std::decay_t<T>>(std::forward<T>(data));
+    return at;
   }
   std::string PointerOfTop() const {
     std::string out;
@@ -258,10 +252,13 @@ size_t CountNodes(const NodeSpec& n) {
 
 bool ValidName(std::string_view name) { return !name.empty() && name.find('/') == std::string_view::npos; }
 
-constexpr const char* kObjectKeys[] = {"name",       "id",       "tag",    "active", "static",    "transform",
-                                       "components", "children", "prefab", "fields", "overrides", "repeat"};
-constexpr const char* kOverrideKeys[] = {"name",      "id",         "tag",      "active", "static",
-                                         "transform", "components", "children", "fields"};
+// Views, not C strings: every member of every object is looked up here, and a view compares
+// its length before its text.
+constexpr std::string_view kObjectKeys[] = {"name",   "id",        "tag",        "active",
+                                            "static", "transform", "components", "children",
+                                            "prefab", "fields",    "overrides",  "repeat"};
+constexpr std::string_view kOverrideKeys[] = {"name",      "id",         "tag",      "active", "static",
+                                              "transform", "components", "children", "fields"};
 
 class Reader {
  public:
@@ -333,7 +330,7 @@ class Reader {
 
  private:
   template <size_t N>
-  void CheckKeys(Value& j, const Source& src, const char* const (&keys)[N], const char* what) {
+  void CheckKeys(Value& j, const Source& src, const std::string_view (&keys)[N], const char* what) {
     for (auto& [key, v] : MapOf(j))
       if (std::find(std::begin(keys), std::end(keys), key) == std::end(keys))
         Error(At(src, key), "unknown key \"" + key + "\"" + Suggest(key, {std::begin(keys), std::end(keys)}) +
