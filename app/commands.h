@@ -43,6 +43,14 @@ struct PlayOptions {
   bool ignoreVersion = false;
 };
 
+/// Options of `beachworks replay`.
+struct ReplayOptions {
+  std::filesystem::path file;    ///< the recording (or any input file) to view
+  std::filesystem::path record;  ///< where a take-over records; empty: the recordings folder
+  /// Play a recording made with another version or other content without asking.
+  bool ignoreVersion = false;
+};
+
 /// The folder of the player's own recordings in the data folder, and how many are kept.
 std::filesystem::path RecordingsDir(const Settings& settings);
 inline constexpr size_t kKeptRecordings = 20;
@@ -51,6 +59,8 @@ inline constexpr size_t kKeptRecordings = 20;
 int RunWindowMode(Settings settings, const PlayOptions& options, bool straightToLevel);
 /// A level played headless: the development log on stdout, then the outcome line.
 int RunHeadless(Settings settings, const PlayOptions& options);
+/// A recorded play in a window with the viewer's controls (docs/replays.md).
+int RunReplay(Settings settings, const ReplayOptions& options);
 /// Validates the content folder: scenes, prefabs, the scene list, tags and playthroughs.
 int RunCheck(Settings settings);
 

@@ -12,8 +12,8 @@ namespace bw::app {
 class FramePacer {
  public:
   static constexpr double kFrame = 1.0 / 60.0;
-  /// A drawn frame runs at most this many: a slower machine plays in slow motion rather than
-  /// in ever longer leaps.
+  /// A drawn frame runs at most this many (times the speed, above 1x): a slower machine plays
+  /// in slow motion rather than in ever longer leaps.
   static constexpr int kMaxFramesPerDraw = 4;
 
   /// Frames to run now, at least one (the first call: exactly one). `speed`: game frames per
@@ -29,10 +29,12 @@ class FramePacer {
     if (Clock::now() < next) std::this_thread::sleep_until(next);
     const double elapsed = std::chrono::duration<double>(std::max(Clock::now(), next) - start_).count();
     long due = static_cast<long>(elapsed * speed_ / kFrame + 1e-9) - done_;
-    if (due > kMaxFramesPerDraw) {
+    // A replay faster than 1x runs that many times the frames a picture.
+    const long most = static_cast<long>(kMaxFramesPerDraw * std::max(1.0, speed_));
+    if (due > most) {
       // Behind: the lost time is let go.
-      start_ += Span(due - kMaxFramesPerDraw);
-      due = kMaxFramesPerDraw;
+      start_ += Span(due - most);
+      due = most;
     }
     done_ += due;
     return static_cast<int>(due);

@@ -141,6 +141,16 @@ int main(int argc, char** argv) {
   shotOpt->needs(atOpt);
   atOpt->needs(shotOpt);
 
+  bw::app::ReplayOptions replay;
+  CLI::App* replayCmd = app.add_subcommand(
+      "replay", "a recorded play in a window: pause, step, speeds, seek, take over (docs/replays.md)");
+  AddSettings(*replayCmd, settings, window);
+  replayCmd->add_option("FILE", replay.file, "the recording (an input file)")->required();
+  replayCmd->add_option("--record", replay.record,
+                        "where taking over records the play (default: the data folder's recordings/)");
+  replayCmd->add_flag("--ignore-version", replay.ignoreVersion,
+                      "play a recording made with another game version or other content without asking");
+
   CLI::App* checkCmd = app.add_subcommand("check", "validate all content; exit 1 on a problem");
   AddSettings(*checkCmd, settings, window);
 
@@ -167,6 +177,7 @@ int main(int argc, char** argv) {
   if (*atOpt) play.screenshotAt = at;
 
   if (*checkCmd) return bw::app::RunCheck(settings);
+  if (*replayCmd) return bw::app::RunReplay(settings, replay);
   if (*playCmd) {
     if (play.headless) return bw::app::RunHeadless(settings, play);
     return bw::app::RunWindowMode(settings, play, true);

@@ -48,6 +48,7 @@ ReplaySession::ReplaySession(Settings settings, input::InputFile file, fs::path 
       print_(std::move(print)),
       played_(file_.fullGame) {
   settings_.dataDir = scratch_;
+  checksum_ = ContentChecksum(settings_.contentDir);
   // The UI is laid out as the window the play was recorded in.
   if (file_.screen) {
     settings_.windowWidth = file_.screen->x;
@@ -85,11 +86,14 @@ std::optional<int> ReplaySession::Restart() {
   endAt_.reset();
   played_ = PlayedLevel(file_.fullGame);
   session_ = std::make_unique<Session>();
+  ++starts_;
   SessionStart start;
   start.file = file_;
   start.gamePlay = !file_.fullGame;
   start.level = file_.level;
   start.seed = file_.seed.value_or(random::kDefaultSeed);
+  start.reportsDir = reportsDir_;
+  start.contentChecksum = checksum_;  // a take-over's recording names the content
   start.print = [this](std::string_view line) { OnLine(line); };
   if (file_.dev) settings_.dev = true;
   return session_->Start(settings_, std::move(start));
@@ -201,6 +205,9 @@ void ReplaySession::TakeOver(const fs::path& record) {
   target_.reset();
   session_->DropPlayer();
   live_ = true;
+  // From here the play makes lines of its own: all of them are printed.
+  lines_.resize(std::min(lines_.size(), lineIndex_));
+  printed_ = lineIndex_;
   // Let go of what the recording held in the next frame's input, where the recorder keeps it
   // (keys and pointers as calls, axes as the values the frame's sources wrote).
   world().Service<input::InputService>().AddSource([this](double) {

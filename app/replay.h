@@ -57,6 +57,8 @@ class ReplaySession {
   ReplaySession(const ReplaySession&) = delete;
   ReplaySession& operator=(const ReplaySession&) = delete;
 
+  /// Where crash reports go (the player's data folder); by default the scratch folder's.
+  void SetReportsDir(std::filesystem::path dir) { reportsDir_ = std::move(dir); }
   /// Starts the play at frame 0 and begins the first pass (see Work). An exit code (with the
   /// error on standard error) when it cannot start.
   std::optional<int> Open();
@@ -100,6 +102,8 @@ class ReplaySession {
   std::optional<uint64_t> Diverged() const { return diverged_; }
 
   World& world() { return session_->world(); }
+  /// Counts the starts of the play: a new number is a new world.
+  uint64_t Starts() const { return starts_; }
   Session& session() { return *session_; }
   const input::InputFile& File() const { return file_; }
 
@@ -112,12 +116,13 @@ class ReplaySession {
 
   Settings settings_;
   input::InputFile file_;
-  std::filesystem::path scratch_;
+  std::filesystem::path scratch_, reportsDir_;
+  std::string checksum_;
   std::function<void(std::string_view)> print_;
   std::unique_ptr<Session> session_;
   PlayedLevel played_;
 
-  uint64_t frame_ = 0, length_ = 0;
+  uint64_t frame_ = 0, length_ = 0, starts_ = 0;
   bool stepping_ = false, discard_ = false, scanning_ = false, live_ = false, released_ = false;
   std::optional<uint64_t> target_;
   uint64_t workFrom_ = 0;  // the frame the running work started from (a seek back: 0)

@@ -9,9 +9,13 @@
 //
 // Everything here runs on the main thread. Rendering reads the World through the render
 // model (platform/render) and the UI model's draw list; it never changes the World.
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <glm/glm.hpp>
 
 #include "platform/input/input.h"
 
@@ -20,6 +24,47 @@ class World;
 }
 
 namespace bw::render_gl {
+
+/// A flat picture the caller draws over the game (a replay viewer's controls): rectangles and
+/// one-line texts in drawable pixels, origin bottom-left, drawn in order (later on top).
+struct OverlayItem {
+  glm::vec4 rect{0.0f};  ///< a rectangle: x, y, w, h; a text: its baseline starts at x, y
+  glm::vec4 color{1.0f};
+  std::string text;  ///< empty: a rectangle
+  float size = 16;   ///< a text's size, px
+};
+/// Width in pixels of one line of text at a size (px), as the overlay draws it.
+using TextWidth = std::function<float(std::string_view text, float size)>;
+
+/// The window's devices as the caller gets them while it takes them from the game.
+struct WindowEvent {
+  enum class Kind : uint8_t { KeyDown, MouseMove, MouseDown, MouseUp, Wheel };
+  Kind kind = Kind::KeyDown;
+  std::string key;     ///< KeyDown: SDL's name of the key ("Space", "Left", ".", "Home", "1")
+  bool shift = false;  ///< KeyDown: a shift key is held
+  glm::vec2 px{0.0f};  ///< the mouse: drawable pixels, origin bottom-left
+  int button = 0;      ///< MouseDown, MouseUp: 0 left, 1 right, 2 middle
+  float notches = 0;   ///< Wheel: positive away from the player
+};
+
+/// A caller that replaces the world between frames and takes the devices for itself (the
+/// replay viewer). Every member may be empty.
+struct WindowHooks {
+  /// The world to draw and to feed from now on, and a number that changes whenever it is
+  /// another world (asked before every frame).
+  struct Current {
+    World* world = nullptr;
+    uint64_t generation = 0;
+  };
+  std::function<Current()> world;
+  /// While true, keys (but F3 and F11), the mouse and the wheel go to `onEvent` and nothing of
+  /// the window's devices reaches the game; pads are not read; the UI's screen size is left as
+  /// the world has it.
+  std::function<bool()> captured;
+  std::function<void(const WindowEvent&)> onEvent;
+  /// Asked every frame for the items to draw over the game, at the drawable's size.
+  std::function<void(int w, int h, const TextWidth& width, std::vector<OverlayItem>& items)> overlay;
+};
 
 struct WindowOptions {
   int width = 1280;  ///< window size in screen points (headless: image pixels)
@@ -47,6 +92,7 @@ struct WindowOptions {
   bool showHelp = false;       ///< the F1 key help, shown from the start
   /// Pad mappings in SDL's gamecontrollerdb.txt format, added to SDL's own (if the file exists).
   std::string padMappingFile;
+  WindowHooks hooks;
 };
 
 /// Steps the world once per call with the measured real frame time (headless: 1/60 s).

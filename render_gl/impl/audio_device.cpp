@@ -12,7 +12,7 @@
 
 namespace bw::render_gl {
 
-AudioDevice::AudioDevice(World& world) : world_(world) {
+AudioDevice::AudioDevice(World& world) : world_(&world) {
   SDL_AudioSpec want{}, have{};
   want.freq = kSampleRate;
   want.format = AUDIO_F32SYS;
@@ -103,7 +103,7 @@ void AudioDevice::Sync(const std::vector<VoiceState>& voices) {
 }
 
 void AudioDevice::Update() {
-  auto* system = world_.FindService<audio::AudioSystem>();
+  auto* system = world_->FindService<audio::AudioSystem>();
   std::vector<VoiceState> states;
   // The player's volumes: everything, then music or effects by the source's kind.
   const settings::Store& prefs = settings::Current();

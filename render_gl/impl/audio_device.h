@@ -40,6 +40,8 @@ class AudioDevice {
   /// Brings the mixer in line: new ids start at their beginning, missing ids stop, the others
   /// take the new volume and pause state. Main thread.
   void Sync(const std::vector<VoiceState>& voices);
+  /// The world whose audio model is played from now on (a replay's world replaced).
+  void SetWorld(World& world) { world_ = &world; }
   /// Reads the World's audio model and calls Sync. Main thread, once a frame.
   void Update();
   /// The samples played for a clip: its WAV file decoded to mono 44.1 kHz, or else the
@@ -60,7 +62,7 @@ class AudioDevice {
   static void Callback(void* self, Uint8* stream, int bytes);
   void Mix(float* out, int frames);
 
-  World& world_;
+  World* world_;
   bool muted_ = false;
   SDL_AudioDeviceID device_ = 0;
   std::mutex mutex_;  // voices_ and finished_ are shared with the device's thread

@@ -22,6 +22,13 @@ size_t DrawWorld(Renderer& renderer, World& world, GLuint fbo, int w, int h, con
     canvas.Rect({4, 4, width + 12, lineH + 8}, {0, 0, 0, 0.45f});
     canvas.Text(kHelpHint, {10, 8 + canvas.Descent(size)}, size, {1, 1, 1, 0.9f});
   }
+  if (overlays.items)
+    for (const OverlayItem& item : *overlays.items) {
+      if (item.text.empty())
+        canvas.Rect(item.rect, item.color);
+      else
+        canvas.Text(item.text, {item.rect.x, item.rect.y}, item.size, item.color);
+    }
   if (overlays.help) DrawHelp(canvas, w, h, *overlays.help);
   renderer.FinishFrame();
   return scene.items.size();

@@ -9,6 +9,7 @@
 #include "render_gl/impl/help.h"
 #include "render_gl/impl/images.h"
 #include "render_gl/impl/renderer.h"
+#include "render_gl/window.h"
 
 namespace bw {
 class World;
@@ -18,9 +19,10 @@ namespace bw::render_gl {
 
 /// What the window draws over the game's own picture. Screenshots have none.
 struct Overlays {
-  std::string frameTime;                ///< top-left; empty: none
-  const std::vector<HelpLine>* help{};  ///< the key help panel; null: none
-  bool helpHint = false;                ///< "F1: keys" in the bottom-left corner
+  std::string frameTime;                    ///< top-left; empty: none
+  const std::vector<HelpLine>* help{};      ///< the key help panel; null: none
+  bool helpHint = false;                    ///< "F1: keys" in the bottom-left corner
+  const std::vector<OverlayItem>* items{};  ///< the caller's (WindowHooks::overlay); null: none
 };
 
 /// Draws `world` into framebuffer `fbo` (w × h pixels) with the renderer of the current

@@ -175,7 +175,7 @@ int RunHeadless(World& world, const WindowOptions& o, const FrameFunction& frame
 class Window {
  public:
   Window(World& world, const WindowOptions& o)
-      : world_(world), o_(o), overlay_(o.showFrameTime), help_(o.showHelp), helpLines_(HelpLines()) {}
+      : world_(&world), o_(o), overlay_(o.showFrameTime), help_(o.showHelp), helpLines_(HelpLines()) {}
   ~Window() {
     audio_.reset();
     pads_.reset();
@@ -231,7 +231,7 @@ class Window {
       return false;
     }
     SetWindowRenderer(renderer_.get());
-    if (o_.audio) audio_ = std::make_unique<AudioDevice>(world_);
+    if (o_.audio) audio_ = std::make_unique<AudioDevice>(*world_);
     pads_ = std::make_unique<Gamepads>();
     if (!pads_->Open(o_.padMappingFile)) pads_.reset();
     UpdateSizes();
@@ -244,23 +244,14 @@ class Window {
     auto last = Clock::now();
     bool first = true, shot = false;
     int benchFrames = 0;
-    // The help key is read on every game frame: a picture behind the clock runs several, and
-    // a press latched in any of them would be missed by a look after the last one.
-    int helpPresses = 0, helpListener = -1;
-    input::InputService* input = world_.FindService<input::InputService>();
-    if (input)
-      helpListener = input->AddLatchListener([&helpPresses] {
-        if (input::ActionWentDown("ui.help")) ++helpPresses;
-      });
+    SyncWorld();
     struct Unlisten {
-      input::InputService* input;
-      int id;
-      ~Unlisten() {
-        if (input) input->RemoveLatchListener(id);
-      }
-    } unlisten{input, helpListener};
+      Window* window;
+      ~Unlisten() { window->ListenForHelp(false); }
+    } unlisten{this};
     bool measured = false;  // the frame before this one counts for the benchmark
     while (true) {
+      SyncWorld();
       if (!PumpEvents()) break;
       ApplySettings();
       const auto now = Clock::now();
@@ -275,37 +266,46 @@ class Window {
         stats_.PrintBenchmark(renderer_.get());
         break;
       }
-      const bool benchmarking = o_.benchmarkFrames > 0 && world_.timeDouble() >= o_.benchmarkFrom - 1e-9;
+      const bool benchmarking = o_.benchmarkFrames > 0 && W().timeDouble() >= o_.benchmarkFrom - 1e-9;
       measured = benchmarking && benchFrames++ >= kBenchmarkWarmup;
       first = false;
-      if (auto* in = world_.FindService<input::InputService>()) in->SetFrameDelta(dt);
-      if (auto* ui = world_.FindService<ui::UiSystem>()) ui->SetScreenSize(pixelW_, pixelH_);
+      if (auto* in = W().FindService<input::InputService>()) in->SetFrameDelta(dt);
+      // A replay lays its UI out as it was recorded, whatever the window's size.
+      if (auto* ui = W().FindService<ui::UiSystem>(); ui && !Captured()) ui->SetScreenSize(pixelW_, pixelH_);
       if (!frame(dt)) break;
       if (audio_) audio_->Update();
-      if (helpPresses % 2 == 1) help_ = !help_;
-      if (helpPresses > 0) helpSeen_ = true;
-      helpPresses = 0;
+      if (helpPresses_ % 2 == 1) help_ = !help_;
+      if (helpPresses_ > 0) helpSeen_ = true;
+      helpPresses_ = 0;
 
-      const bool screenshot = ScreenshotDue(o_, world_, shot);
+      const bool screenshot = ScreenshotDue(o_, W(), shot);
       Overlays overlays;
       if (overlay_) overlays.frameTime = stats_.Overlay(renderer_->lastDrawCalls(), lastItems_);
       if (help_) {
         // Only the controls on screen now: the machine in use, and the UI keys.
         HelpFilter shown{[](std::string_view axis) { return input::AxisOnScreen(axis); },
                          [this](std::string_view name) {
-                           Object* button = world_.Find(name);
+                           Object* button = W().Find(name);
                            return button && button->activeInHierarchy();
                          }};
         helpLines_ = HelpLines(&shown);
         overlays.help = &helpLines_;
       }
-      overlays.helpHint = !helpSeen_ && !help_;
-      lastItems_ = DrawWorldToWindow(*renderer_, world_, pixelW_, pixelH_, overlays);
+      overlays.helpHint = !helpSeen_ && !help_ && !Captured();
+      if (o_.hooks.overlay) {
+        items_.clear();
+        const Canvas2D& canvas = renderer_->canvas();
+        o_.hooks.overlay(
+            pixelW_, pixelH_,
+            [&canvas](std::string_view text, float size) { return canvas.TextWidth(text, size); }, items_);
+        overlays.items = &items_;
+      }
+      lastItems_ = DrawWorldToWindow(*renderer_, W(), pixelW_, pixelH_, overlays);
       if (screenshot) {
         shot = true;
         Image image;
         std::string error;
-        if (DrawWorldToImage(*renderer_, world_, pixelW_, pixelH_, image, error) &&
+        if (DrawWorldToImage(*renderer_, W(), pixelW_, pixelH_, image, error) &&
             WritePng(o_.screenshotPath, image, error))
           log::Line("screenshot written: " + o_.screenshotPath);
         else
@@ -371,7 +371,50 @@ class Window {
     return {x * sx, static_cast<float>(pixelH_) - y * sy};
   }
 
-  ui::UiSystem* Ui() { return world_.FindService<ui::UiSystem>(); }
+  ui::UiSystem* Ui() { return W().FindService<ui::UiSystem>(); }
+  World& W() { return *world_; }
+  bool Captured() const { return o_.hooks.captured && o_.hooks.captured(); }
+  void Send(const WindowEvent& e) {
+    if (o_.hooks.onEvent) o_.hooks.onEvent(e);
+  }
+
+  // The world the hooks name now: a new one gets the audio device and the help key's listener.
+  void SyncWorld() {
+    if (!o_.hooks.world) {
+      if (helpListener_ < 0) ListenForHelp(true);
+      return;
+    }
+    const WindowHooks::Current now = o_.hooks.world();
+    if (now.world && now.generation != generation_) {
+      helpListener_ = -1;  // the old world's service went with it
+      world_ = now.world;
+      generation_ = now.generation;
+      if (audio_) audio_->SetWorld(*world_);
+    }
+    if (helpListener_ < 0) ListenForHelp(true);
+    // The game's pads come back when the caller lets go of the devices: reopened, SDL reports
+    // every pad attached.
+    const bool captured = Captured();
+    if (wasCaptured_ && !captured && o_.hooks.captured) {
+      pads_ = std::make_unique<Gamepads>();
+      if (!pads_->Open(o_.padMappingFile)) pads_.reset();
+    }
+    wasCaptured_ = captured;
+  }
+  // The help key is read on every game frame: a picture behind the clock runs several, and
+  // a press latched in any of them would be missed by a look after the last one.
+  void ListenForHelp(bool on) {
+    input::InputService* input = W().FindService<input::InputService>();
+    if (!input) return;
+    if (!on) {
+      if (helpListener_ >= 0) input->RemoveLatchListener(helpListener_);
+      helpListener_ = -1;
+      return;
+    }
+    helpListener_ = input->AddLatchListener([this] {
+      if (input::ActionWentDown("ui.help")) ++helpPresses_;
+    });
+  }
 
   void ReleaseEverything() {
     for (input::Key k : held_) input::ReleaseKey(k);
@@ -422,6 +465,16 @@ class Window {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
           const bool down = e.type == SDL_KEYDOWN;
+          const SDL_Keycode sym = e.key.keysym.sym;
+          if (Captured() && sym != SDLK_F11 && sym != SDLK_F3) {
+            if (down) {
+              WindowEvent w;
+              w.key = SDL_GetKeyName(sym);
+              w.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+              Send(w);
+            }
+            break;
+          }
           if (down && !e.key.repeat && e.key.keysym.sym == SDLK_F11) {
             // The player's choice, kept like one made on the Settings screen.
             const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -447,12 +500,26 @@ class Window {
         case SDL_MOUSEWHEEL: {
           if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
           const float notches = static_cast<float>(e.wheel.y);
+          if (Captured()) {
+            WindowEvent w;
+            w.kind = WindowEvent::Kind::Wheel;
+            w.notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -notches : notches;
+            Send(w);
+            break;
+          }
           input::ScrollMouse(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -notches : notches);
           break;
         }
         case SDL_MOUSEMOTION: {
           if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // the finger events carry touches
           mouse_ = ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+          if (Captured()) {
+            WindowEvent w;
+            w.kind = WindowEvent::Kind::MouseMove;
+            w.px = mouse_;
+            Send(w);
+            break;
+          }
           if (mouseDown_)
             input::PointerMove(0, mouse_);
           else
@@ -465,6 +532,14 @@ class Window {
           if (e.button.which == SDL_TOUCH_MOUSEID) break;
           mouse_ = ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
           const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+          if (Captured()) {
+            WindowEvent w;
+            w.kind = down ? WindowEvent::Kind::MouseDown : WindowEvent::Kind::MouseUp;
+            w.px = mouse_;
+            w.button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+            Send(w);
+            break;
+          }
           if (e.button.button == SDL_BUTTON_LEFT) {
             // The left button is also touch 0, so drag-by-touch scripts work with a mouse.
             if (down && !mouseDown_) {
@@ -486,6 +561,7 @@ class Window {
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
+          if (Captured()) break;
           const glm::vec2 px{e.tfinger.x * static_cast<float>(pixelW_),
                              (1 - e.tfinger.y) * static_cast<float>(pixelH_)};
           const int p = FingerPointer(e.tfinger.fingerId);
@@ -504,14 +580,18 @@ class Window {
           break;
         }
         default:
-          if (pads_) pads_->Handle(e);
+          if (pads_ && !Captured()) pads_->Handle(e);
           break;
       }
     }
     return true;
   }
 
-  World& world_;
+  World* world_;
+  uint64_t generation_ = 0;
+  int helpListener_ = -1, helpPresses_ = 0;
+  bool wasCaptured_ = false;
+  std::vector<OverlayItem> items_;
   WindowOptions o_;
   bool sdl_ = false;
   SDL_Window* window_ = nullptr;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# `beachworks play --headless` on bad requests: each must end at once with exit 2 and one line
+# `beachworks play --headless` and `beachworks replay` on bad requests: each must end at once with exit 2 and one line
 # on standard error naming the problem, never play on (an endless run, an empty world, the
 # player's own profile). Then the outcome line of a corrected level.
 # Usage: play_refusals.sh BEACHWORKS CONTENT_DIR
@@ -45,19 +45,34 @@ cases=(
   "setting without a value|--level 1 --set audio.master|--set: expected KEY=VALUE such as audio.master=0.5"
   "empty config dir|--level 1 --config-dir ''|--config-dir: an empty folder name"
 )
-for entry in "${cases[@]}"; do
-  IFS='|' read -r name args expected <<<"$entry"
-  data=$(mktemp -d -p "$work")
-  eval "set -- $args"
-  err=$(timeout 60 "$bin" play --headless --data-dir "$data" "$@" 2>&1 >/dev/null)
-  rc=$?
-  lines=$(grep -c . <<<"$err")
-  if [ "$rc" -ne 2 ] || ! grep -qF -- "$expected" <<<"$err" || [ "$lines" -ne 1 ]; then
-    echo "FAIL $name: exit $rc and $lines line(s), expected 2 and one line with \"$expected\":"
-    echo "$err"
-    failures=$((failures + 1))
-  fi
-done
+# `beachworks replay` refuses a bad file the same way, before it opens a window.
+echo '{"level": 2, "events": [{"at": "soon", "key": "E"}]}' >"$work/soon.json"
+echo '{"events": []}' >"$work/nolevel.json"
+replays=(
+  "replay without a file||FILE is required"
+  "replay of a missing file|$work/none.json|none.json: no such file"
+  "replay of a bad event|$work/soon.json|soon.json: /events/0/at: expected a number, found \"soon\""
+  "replay of no level|$work/nolevel.json|nolevel.json: names no level (a \"level\" member) and is not a whole game"
+)
+refused() {  # command, then the cases
+  local command=$1 entry
+  shift
+  for entry in "$@"; do
+    IFS='|' read -r name args expected <<<"$entry"
+    data=$(mktemp -d -p "$work")
+    eval "set -- $args"
+    err=$(DISPLAY= timeout 60 "$bin" $command --data-dir "$data" "$@" 2>&1 >/dev/null)
+    rc=$?
+    lines=$(grep -c . <<<"$err")
+    if [ "$rc" -ne 2 ] || ! grep -qF -- "$expected" <<<"$err" || [ "$lines" -ne 1 ]; then
+      echo "FAIL $name: exit $rc and $lines line(s), expected 2 and one line with \"$expected\":"
+      echo "$err"
+      failures=$((failures + 1))
+    fi
+  done
+}
+refused "play --headless" "${cases[@]}"
+refused replay "${replays[@]}"
 
 # The scene's own problem is in the log with file, pointer and reason.
 out=$("$bin" play --headless --level 1 --seconds 5 --content "$work/spoilt" --data-dir "$(mktemp -d -p "$work")" 2>/dev/null)

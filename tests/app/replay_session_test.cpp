@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/recording.h"
 #include "app/replay.h"
 #include "app/session.h"
+#include "app/version.h"
 #include "platform/core/world.h"
 #include "platform/input/headless.h"
 #include "platform/input/input.h"
@@ -204,6 +206,7 @@ TEST(ReplaySession, ATakenOverPlayReplaysItsWholeRun) {
 
   input::InputFile taken = Load(rec);
   EXPECT_EQ(taken.frames, 900u);
+  EXPECT_EQ(taken.content, ContentChecksum(ContentSettings().contentDir));  // checked when it is replayed
   std::ifstream text(rec);
   const std::string json((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
   EXPECT_NE(json.find("\"comment\": \"Taken over at 7.67 s of a replay of "), std::string::npos);
@@ -212,6 +215,37 @@ TEST(ReplaySession, ATakenOverPlayReplaysItsWholeRun) {
   replay.StepTo(900);
   EXPECT_EQ(Fingerprint(replay.session.world()), end);
   EXPECT_EQ(replay.printed, live.printed);
+}
+
+// The viewer asks before playing a recording of another version or other content; a file
+// that names neither (a playthrough) is played as it is.
+TEST(ReplaySession, RecordingsOfAnotherVersionOrOtherContentAreTold) {
+  const std::filesystem::path content = ContentSettings().contentDir;
+  const std::string here = ContentChecksum(content);
+  struct Case {
+    std::string version, content;
+    std::vector<std::string> why;
+  };
+  const std::vector<Case> cases = {
+      {"", "", {}},
+      {GameVersion(), here, {}},
+      {"0.0.1", here, {"rec.json: recorded with beachworks 0.0.1 (revision abc); this is " + VersionLine()}},
+      {GameVersion(),
+       "0000000000000000",
+       {"rec.json: recorded on other content (checksum 0000000000000000; this content " + here + ")"}},
+      {"0.0.1",
+       "0000000000000000",
+       {"rec.json: recorded with beachworks 0.0.1 (revision abc); this is " + VersionLine(),
+        "rec.json: recorded on other content (checksum 0000000000000000; this content " + here + ")"}},
+  };
+  for (const Case& c : cases) {
+    input::InputFile file;
+    file.file = "rec.json";
+    file.version = c.version;
+    file.revision = "abc";
+    file.content = c.content;
+    EXPECT_EQ(ReplayMismatch(file, content), c.why) << c.version << " " << c.content;
+  }
 }
 
 }  // namespace
