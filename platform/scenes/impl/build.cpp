@@ -148,11 +148,11 @@ class Builder {
       if (!target) continue;
       for (const FieldSpec& f : n.components[k].fields) {
         LinkResolver resolver(*this, holder, f.scope);
-        const reflect::Value* value = &f.value;
+        const reflect::Value* value = f.value;
         reflect::Value expanded;
-        if (HasHelpers(f.value)) {
+        if (HasHelpers(*f.value)) {
           std::string error;
-          if (!Expand(f.value, expanded, resolver, error)) {
+          if (!Expand(*f.value, expanded, resolver, error)) {
             Error(f.src, error, &n);
             failed_.insert(target);
             continue;

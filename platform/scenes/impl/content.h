@@ -33,11 +33,12 @@ struct PathStep {
   std::string segment;  // already escaped
 };
 
-/// Where the steps of pointers and the "placed at" texts of a Content live, in blocks that
-/// never move: a scene's objects each hold a few steps, and a heap block or a reference count
-/// per step cost more than reading the object. Shared by the Content and every tree it read,
-/// since a tree's nodes point into the steps of the prefabs they were copied from.
-class SourceArena {
+/// Where the steps of pointers, the "placed at" texts and the field values of a Content live,
+/// in blocks that never move: a scene's objects each hold a few steps, and a heap block or a
+/// reference count per step cost more than reading the object. Shared by every tree the
+/// Content read, since a tree's nodes point into those of the prefabs they were copied from:
+/// a placed prefab's copy shares its field values instead of copying each.
+class ContentArena {
  public:
   const PathStep* Step(const PathStep* up, std::string segment) {
     PathStep& s = Next(steps_);
@@ -46,6 +47,7 @@ class SourceArena {
     return &s;
   }
   const std::string* Text(std::string text) { return &(Next(texts_) = std::move(text)); }
+  const reflect::Value* Keep(reflect::Value value) { return &(Next(values_) = std::move(value)); }
 
  private:
   template <class T>
@@ -64,6 +66,7 @@ class SourceArena {
   }
   Blocks<PathStep> steps_;
   Blocks<std::string> texts_;
+  Blocks<reflect::Value> values_;
 };
 
 /// Where something was written: a file of the content tree and a JSON pointer inside it.
@@ -71,21 +74,21 @@ class SourceArena {
 /// as long as the program) are all held elsewhere.
 struct Source {
   const std::string* file = nullptr;  // interned by Content, lives as long as it
-  const PathStep* base = nullptr;     // the enclosing value, in a SourceArena; null for the file's top
+  const PathStep* base = nullptr;     // the enclosing value, in a ContentArena; null for the file's top
   std::string_view leaf;              // a key under it, or empty; must outlive the Source
 
   std::string Pointer() const;
   /// The same base with a key under it.
   Source Leaf(std::string_view key) const { return {file, base, key}; }
   /// A value inside this one (this Source has no leaf).
-  Source Child(SourceArena& arena, std::string segment) const {
+  Source Child(ContentArena& arena, std::string segment) const {
     return {file, arena.Step(base, std::move(segment)), {}};
   }
 };
 
 struct FieldSpec {
   const reflect::FieldInfo* field = nullptr;
-  reflect::Value value;
+  const reflect::Value* value = nullptr;  // in the ContentArena, never changed once kept
   Source src;
   int scope = 0;  // where "#id" links in the value are looked up first
 };
@@ -114,7 +117,7 @@ struct NodeSpec {
   Source src;
   // "prefab \"Truck\" placed at content/scenes/GamePlay.json /objects/3": added to link
   // problems of prefab content, which depend on where the prefab is placed.
-  const std::string* placedAt = nullptr;  // in the SourceArena
+  const std::string* placedAt = nullptr;  // in the ContentArena
   int serial = 0;                         // pre-order number in its tree
 };
 
@@ -152,7 +155,7 @@ class Content {
   std::filesystem::path IndexFile() const { return dir_ / "scenes.json"; }
   /// Where the pointers of every tree read here live: trees, like the file names their
   /// Sources name, live only as long as their Content.
-  SourceArena& Sources() { return sources_; }
+  ContentArena& Arena() { return arena_; }
 
   /// A scene file read and expanded (cached by path).
   std::shared_ptr<const Tree> ReadScene(const std::filesystem::path& file);
@@ -178,7 +181,7 @@ class Content {
   std::vector<std::string> sceneNames_;
   std::vector<std::string> tags_;
   std::set<std::string> fileNames_;
-  SourceArena sources_;
+  ContentArena arena_;
   std::map<std::string, std::shared_ptr<const Tree>> scenes_;
   std::map<std::string, std::shared_ptr<const Tree>> prefabs_;  // by prefab name
 };

@@ -223,6 +223,14 @@ std::string Substitute(std::string text, const std::string& index) {
   return text;
 }
 
+bool HasIndex(const reflect::Value& v) {
+  if (v.IsString()) return v.AsString().find("{i}") != std::string::npos;
+  if (v.IsArray()) return std::any_of(v.AsArray().begin(), v.AsArray().end(), HasIndex);
+  if (v.IsMap())
+    return std::any_of(v.AsMap().begin(), v.AsMap().end(), [](auto& m) { return HasIndex(m.second); });
+  return false;
+}
+
 void SubstituteValue(reflect::Value& v, const std::string& index) {
   if (v.IsString()) {
     if (v.AsString().find("{i}") != std::string::npos) v.data = Substitute(v.AsString(), index);
@@ -354,10 +362,8 @@ class Reader {
     tree_.capped = true;
     return false;
   }
-  Source At(const Source& s, std::string_view key) {
-    return s.Child(content_.Sources(), PointerSegment(key));
-  }
-  Source At(const Source& s, size_t index) { return s.Child(content_.Sources(), std::to_string(index)); }
+  Source At(const Source& s, std::string_view key) { return s.Child(content_.Arena(), PointerSegment(key)); }
+  Source At(const Source& s, size_t index) { return s.Child(content_.Arena(), std::to_string(index)); }
 
   // The sources of these are made only when there is a problem to report.
   bool String(const Value& v, const Source& parent, std::string_view key, std::string& out) {
@@ -522,12 +528,12 @@ class Reader {
     }
     for (FieldSpec& f : c.fields)
       if (f.field == field) {
-        f.value = std::move(value);
+        f.value = content_.Arena().Keep(std::move(value));
         f.src = where.Leaf(field->Name());
         f.scope = scope;
         return;
       }
-    c.fields.push_back({field, std::move(value), where.Leaf(field->Name()), scope});
+    c.fields.push_back({field, content_.Arena().Keep(std::move(value)), where.Leaf(field->Name()), scope});
   }
 
   // "fields": {"Trailer": {"speed": 3, "enabled": false}} sets fields of the first component
@@ -637,8 +643,8 @@ class Reader {
     for (int parent : prefab.scopeParents) tree_.scopeParents.push_back(parent < 0 ? scope : base + parent);
     node = prefab.roots.front();
     ShiftScopes(node, 0, static_cast<int>(prefab.scopeParents.size()), base);
-    const std::string* here = content_.Sources().Text("prefab \"" + name + "\" placed at " + *objectSrc.file +
-                                                      " " + (objectSrc.base ? objectSrc.Pointer() : "/"));
+    const std::string* here = content_.Arena().Text("prefab \"" + name + "\" placed at " + *objectSrc.file +
+                                                    " " + (objectSrc.base ? objectSrc.Pointer() : "/"));
     std::map<const std::string*, const std::string*> nested;
     MarkPlaced(node, here, nested);
     node.src = objectSrc;
@@ -651,7 +657,7 @@ class Reader {
       n.placedAt = here;
     } else {
       auto& chained = nested[n.placedAt];
-      if (!chained) chained = content_.Sources().Text(*n.placedAt + ", in " + *here);
+      if (!chained) chained = content_.Arena().Text(*n.placedAt + ", in " + *here);
       n.placedAt = chained;
     }
     for (auto& c : n.children) MarkPlaced(c, here, nested);
@@ -753,10 +759,15 @@ class Reader {
   }
 
   // "{i}" in the ids and texts of a copy becomes its index.
-  static void SubstituteIndex(NodeSpec& n, const std::string& index) {
+  void SubstituteIndex(NodeSpec& n, const std::string& index) {
     if (n.id.find("{i}") != std::string::npos) n.id = Substitute(n.id, index);
     for (auto& c : n.components)
-      for (auto& f : c.fields) SubstituteValue(f.value, index);
+      for (auto& f : c.fields)
+        if (HasIndex(*f.value)) {
+          reflect::Value copy = *f.value;
+          SubstituteValue(copy, index);
+          f.value = content_.Arena().Keep(std::move(copy));
+        }
     for (auto& child : n.children) SubstituteIndex(child, index);
   }
 
