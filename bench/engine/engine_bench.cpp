@@ -171,7 +171,10 @@ BENCHMARK(BM_CreateDestroy)
 // ---- the engine against its floor --------------------------------------------------------------
 
 // The floor of a routine scheduler: bare coroutines that count, queue themselves for the next
-// frame and suspend; each frame resumes the queue of the last one.
+// frame and suspend; each frame resumes the queue of the last one. Each counts on a component
+// of its own, laid out and allocated as the engine's routine owners are (an object of a world
+// with one script), as each engine routine counts on its owner: the floor does the same memory
+// work, without the scheduler.
 struct BareQueue {
   std::vector<std::coroutine_handle<>> now, next;
   void RunFrame() {
@@ -196,6 +199,14 @@ struct NextBareFrame {
   void await_suspend(std::coroutine_handle<> h) { queue->next.push_back(h); }
   void await_resume() const noexcept {}
 };
+class Counter : public Component {  // a Looper without its routine
+  BW_CLASS(Counter)
+ public:
+  int laps = 0;
+};
+void Counter::Describe(reflect::ClassBuilder<Counter>&) {}
+static_assert(sizeof(Counter) == sizeof(Looper));
+
 BareTask BareLoop(BareQueue* queue, int* laps) {
   for (;;) {
     ++*laps;
@@ -252,15 +263,15 @@ void CompareWithFloor(benchmark::State& state, World& world, int n, Floor&& floo
 
 void BM_RoutinesVsFloor(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  World world;
+  World world, floorWorld;
   for (int i = 0; i < n; ++i) world.CreateObject("R").AddComponent<Looper>();
-  int laps = 0;
   BareQueue queue;
-  std::vector<std::coroutine_handle<>> bare;
-  for (int i = 0; i < n; ++i) bare.push_back(BareLoop(&queue, &laps).handle);
+  std::vector<Counter*> counters;
+  for (int i = 0; i < n; ++i) counters.push_back(&floorWorld.CreateObject("F").AddComponent<Counter>());
+  std::vector<std::coroutine_handle<>> bare;  // started after the objects, as the engine's are
+  for (Counter* c : counters) bare.push_back(BareLoop(&queue, &c->laps).handle);
   queue.next = bare;
   CompareWithFloor(state, world, n, [&] { queue.RunFrame(); });
-  benchmark::DoNotOptimize(laps);
   for (auto h : bare) h.destroy();
 }
 BENCHMARK(BM_RoutinesVsFloor)

@@ -175,6 +175,9 @@ class Object final : public Identity {
   void SetEulerAngles(glm::vec3 degrees);
   glm::vec3 lossyScale() const;
   void SetPositionAndRotation(glm::vec3 p, glm::quat q);
+  /// Where the local transform and its dirty flags lie (within 64 bytes from here), for
+  /// engine services that fetch the memory of many objects ahead of a walk (tweens).
+  const void* localTransformAt() const { return &localPosition_; }
 
   /// Changes whenever the world transform may have changed (this object's or an ancestor's
   /// write, a re-parent): equal numbers from two reads mean the same world pose and scale.

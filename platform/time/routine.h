@@ -12,6 +12,7 @@
 // component's object becomes inactive or is destroyed. Never keep a raw pointer to a scene
 // object across a co_await: hold a Ref and resolve it after the wait.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -35,6 +36,9 @@ class Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
+    // Frames come from the scheduler's pool of whole cache lines (see scheduler.cpp).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size) noexcept;
   };
   using Handle = std::coroutine_handle<promise_type>;
 
@@ -66,6 +70,7 @@ enum class WaitKind { Frame, Seconds, RealSeconds, FixedStep, EndOfFrame, Until,
 /// `condition` is null for every wait but WaitUntil.
 void Suspend(Routine::promise_type& promise, WaitKind kind, double amount, std::function<bool()>* condition,
              uint64_t routineId);
+void SuspendForNextFrame(Routine::promise_type& promise);  // the commonest wait, on a short path
 bool IsRoutineRunning(uint64_t id);
 
 template <WaitKind K>
@@ -76,7 +81,12 @@ struct Wait {
     if constexpr (K == WaitKind::Routine) return !IsRoutineRunning(routineId);
     return false;
   }
-  void await_suspend(Routine::Handle h) { Suspend(h.promise(), K, amount, nullptr, routineId); }
+  void await_suspend(Routine::Handle h) {
+    if constexpr (K == WaitKind::Frame)
+      SuspendForNextFrame(h.promise());
+    else
+      Suspend(h.promise(), K, amount, nullptr, routineId);
+  }
   void await_resume() const noexcept {}
 };
 

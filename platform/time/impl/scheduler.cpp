@@ -1,6 +1,9 @@
 #include "platform/time/impl/scheduler.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <new>
 
 #include "platform/core/world.h"
 #include "platform/log/log.h"
@@ -20,11 +23,77 @@ Routine::~Routine() {
   if (handle_) handle_.destroy();
 }
 
+namespace {
+// Routine frames are carved in order out of large chunks, in whole cache lines: the frames of
+// routines started together sit side by side, each in as few lines as it needs, so a frame's
+// worth of resumes streams through memory instead of visiting scattered heap blocks. Freed
+// frames are kept per size for the next ones. Main thread only, as routines are. Sanitized
+// builds use the plain heap so that the address checker still sees every frame.
+class FramePool {
+ public:
+  void* Get(std::size_t size) {
+    const std::size_t lines = (size + kLine - 1) / kLine;
+    if (lines > kSizes) return ::operator new(size);
+    if (void* p = free_[lines - 1]) {
+      free_[lines - 1] = *static_cast<void**>(p);
+      return p;
+    }
+    const std::size_t bytes = lines * kLine;
+    if (left_ < bytes) {
+      next_ = static_cast<char*>(::operator new(kChunk, std::align_val_t(kLine)));
+      left_ = kChunk;
+    }
+    void* p = next_;
+    next_ += bytes;
+    left_ -= bytes;
+    return p;
+  }
+  void Put(void* p, std::size_t size) {
+    const std::size_t lines = (size + kLine - 1) / kLine;
+    if (lines > kSizes) return ::operator delete(p);
+    *static_cast<void**>(p) = free_[lines - 1];
+    free_[lines - 1] = p;
+  }
+
+ private:
+  static constexpr std::size_t kLine = 64, kSizes = 16, kChunk = 64 * 1024;  // frames up to 1 KiB pooled
+  void* free_[kSizes] = {};
+  char* next_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolFrames = false;
+#else
+constexpr bool kPoolFrames = true;
+#endif
+
+FramePool& Frames() {
+  static FramePool* pool = new FramePool;  // never destroyed: frames may be freed at exit
+  return *pool;
+}
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+  return kPoolFrames ? Frames().Get(size) : ::operator new(size);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+  if (kPoolFrames)
+    Frames().Put(frame, size);
+  else
+    ::operator delete(frame);
+}
+
 namespace detail {
 
 void Suspend(Routine::promise_type& promise, WaitKind kind, double amount, std::function<bool()>* condition,
              uint64_t routineId) {
   promise.state->scheduler->Suspend(*promise.state, kind, amount, condition, routineId);
+}
+
+void SuspendForNextFrame(Routine::promise_type& promise) {
+  promise.state->scheduler->SuspendForNextFrame(*promise.state);
 }
 
 bool IsRoutineRunning(uint64_t id) {
@@ -70,8 +139,9 @@ RoutineHandle Scheduler::Start(Component& owner, Routine routine) {
   state.handle = h;
   state.owner = owner.Id();
   state.ownerClass = &owner.GetClass();
-  state.dead = state.running = false;
+  state.dead = false;
   state.scheduler = this;
+  state.ownerAt = &owner;
   h.promise().state = &state;
   const uint64_t id = state.id;
   owner.routineIds_.push_back(id);
@@ -83,10 +153,10 @@ void Scheduler::Resume(uint64_t id) {
   RoutineState* found = Find(id);
   if (!found) return;
   RoutineState& s = *found;
-  if (s.dead || s.running) return;
-  s.running = true;
+  if (s.dead || Resuming(id)) return;
+  running.push_back(id);
   s.handle.resume();
-  s.running = false;
+  running.pop_back();
   if (auto& error = s.handle.promise().error) {
     try {
       std::rethrow_exception(error);
@@ -98,6 +168,33 @@ void Scheduler::Resume(uint64_t id) {
     return;
   }
   if (s.handle.done() || s.dead) Finish(s);
+}
+
+namespace {
+// Asks for the cache lines from `offset` bytes into `p` on (no fault for a stale or null address).
+void FetchAhead(const void* p, size_t offset, int lines) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p) + offset;
+  for (int i = 0; i < lines; ++i) __builtin_prefetch(reinterpret_cast<const void*>(at + 64 * i));
+}
+}  // namespace
+
+// The states, frames and owners of routines are scattered over memory: with more routines
+// than the caches hold, a resume that waits for each in turn costs several times the resume
+// itself. The order of the coming resumes is known, so their memory is fetched ahead: the
+// states first, then (once a state has arrived) the frame and the owner it points to.
+void Scheduler::ResumeFrameWaits() {
+  constexpr size_t kStatesAhead = 16, kFramesAhead = 8;
+  const size_t n = frameBatch.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kStatesAhead < n) FetchAhead(SlotOf(frameBatch[i + kStatesAhead].routine), 0, 1);
+    if (i + kFramesAhead < n)
+      if (const RoutineState* s = SlotOf(frameBatch[i + kFramesAhead].routine)) {
+        FetchAhead(s->handle.address(), 0, 2);
+        // The first line of the script's own fields: a resume reads none of its base class's.
+        FetchAhead(s->ownerAt, sizeof(Component), 1);
+      }
+    Resume(frameBatch[i].routine);
+  }
 }
 
 void Scheduler::Finish(RoutineState& state) {
@@ -125,7 +222,7 @@ void Scheduler::Destroy(RoutineState& state) {
 void Scheduler::Stop(uint64_t id) {
   RoutineState* s = Find(id);
   if (!s) return;
-  if (s->running) {
+  if (Resuming(id)) {
     s->dead = true;  // runs to its next wait, then ends
     return;
   }
@@ -141,12 +238,9 @@ void Scheduler::StopAll(Component& owner) {
 
 void Scheduler::Suspend(RoutineState& s, WaitKind kind, double amount, std::function<bool()>* condition,
                         uint64_t other) {
-  if (kind == WaitKind::Frame) [[likely]] {
-    frameLane.push_back({world.timeDouble(), nextSeq++, world.NextFrameForWaits(), s.id});
-    return;
-  }
   switch (kind) {
     case WaitKind::Frame:
+      SuspendForNextFrame(s);
       break;
     case WaitKind::Seconds:
       Push(TimedEntry::Kind::Resume, world.timeDouble() + std::max(0.0, amount), false).routine = s.id;
@@ -261,7 +355,7 @@ void Scheduler::RunTimed() {
     // when it is not.
     if (!std::is_sorted(batch.begin(), batch.end(), earlier)) std::sort(batch.begin(), batch.end(), earlier);
     if (batch.empty()) {  // the usual frame: only next-frame waits
-      for (const FrameEntry& e : frameBatch) Resume(e.routine);
+      ResumeFrameWaits();
       continue;
     }
     // Both runs are in (due, seq) order: merge them.

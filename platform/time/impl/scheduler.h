@@ -6,6 +6,7 @@
 // so stopping one component's routines never walks the world's. Timed entries are small plain
 // records in registration order; the only non-trivial wait payload (a WaitUntil condition)
 // lives in the routine's state.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,17 +22,20 @@ class World;
 
 namespace bw::detail {
 
-struct RoutineState {
+// What a resume reads sits in the first cache line, and a resume writes none of it (the
+// routines running now are kept apart), so the line is never written back; the rest is read
+// only at waits on a condition or on another routine.
+struct alignas(64) RoutineState {
   uint64_t id = 0;          // generation << 32 | slot; 0 while the slot is free
   uint32_t generation = 0;  // bumped each time the slot is reused
+  bool dead = false;
   Routine::Handle handle;
+  struct Scheduler* scheduler = nullptr;
   ObjectId owner;
   const reflect::ClassInfo* ownerClass = nullptr;
-  bool dead = false;
-  bool running = false;
+  const void* ownerAt = nullptr;    // the owner's address, only ever fetched ahead (never read)
   std::vector<uint64_t> waiters;    // routines waiting for this one to end
   std::function<bool()> condition;  // the pending WaitUntil, if any
-  struct Scheduler* scheduler = nullptr;
 };
 
 struct TimedEntry {
@@ -66,6 +70,9 @@ struct Scheduler {
   bool IsRunning(uint64_t id) const { return Find(id) != nullptr; }
   void Suspend(RoutineState& state, WaitKind kind, double amount, std::function<bool()>* condition,
                uint64_t other);
+  void SuspendForNextFrame(const RoutineState& s) {
+    frameLane.push_back({world.timeDouble(), nextSeq++, world.NextFrameForWaits(), s.id});
+  }
 
   void Invoke(Component& c, std::string_view name, double first, double every, bool repeating);
   void CancelInvoke(Component& c, std::string_view name, bool all);
@@ -85,7 +92,14 @@ struct Scheduler {
     return s.id == id ? &s : nullptr;
   }
   RoutineState& NewState();
+  /// The state in `id`'s slot, whoever holds it now: for fetching ahead only.
+  const RoutineState* SlotOf(uint64_t id) const {
+    const auto slot = static_cast<uint32_t>(id);
+    return slot != 0 && slot < slotCount ? &chunks[slot >> kChunkBits][slot & (kChunkSize - 1)] : nullptr;
+  }
   void Resume(uint64_t id);
+  void ResumeFrameWaits();
+  bool Resuming(uint64_t id) const { return std::find(running.begin(), running.end(), id) != running.end(); }
   void ResumeAll(std::vector<uint64_t>& waiters);
   /// A new timed entry, due from the coming frame, in registration order.
   TimedEntry& Push(TimedEntry::Kind kind, double due, bool real) {
@@ -115,7 +129,8 @@ struct Scheduler {
   // already in (due, seq) order, and merges with the sorted timed batch.
   std::vector<FrameEntry> frameLane, frameBatch;
   std::vector<uint64_t> fixedWaiters, endWaiters;
-  size_t staleCalls = 0;  // delayed calls of destroyed components still in `timed`
+  std::vector<uint64_t> running;  // routines inside a resume, innermost last (one starts another)
+  size_t staleCalls = 0;          // delayed calls of destroyed components still in `timed`
   uint64_t nextSeq = 1;
 };
 

@@ -60,7 +60,10 @@ State& Core::Create(Kind kind, const Identity* target, float duration) {
   s.id = nextId_++;
   s.kind = kind;
   if (target) s.target = target->Id();
-  if (IsTransform(kind)) s.object = s.target;
+  if (IsTransform(kind)) {
+    s.object = s.target;
+    if (auto* o = dynamic_cast<const Object*>(target)) s.transformAt = o->localTransformAt();
+  }
   s.duration = Seconds(duration);
   if (kind == Kind::Sequence) {
     s.ease = Ease::Linear;
@@ -110,8 +113,17 @@ void Core::Pass() {
 
   // Callbacks may create tweens (they go to pending_ and first advance next frame) and kill
   // any (a flag): nothing changes the vector during the walk.
+  // The objects written are scattered over memory: with more tweens than the caches hold,
+  // each write would wait for its object. The order is known, so the objects are fetched ahead.
+  constexpr size_t kAhead = 8;
   const size_t n = active_.size();
   for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) {
+      // Both lines of the 64 bytes from the transform on (no fault for a destroyed object's).
+      const auto at = reinterpret_cast<uintptr_t>(active_[i + kAhead].transformAt);
+      __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
+      __builtin_prefetch(reinterpret_cast<const void*>(at + 63), 1);
+    }
     State& s = active_[i];
     if (s.dead || s.parent || s.completed || s.paused) continue;
     Step(s, (s.independent ? rdt : dt) * s.timeScale, false);

@@ -53,9 +53,10 @@ struct Cold {
 /// in x, an axis value in x, Euler angles in xyz).
 struct State {
   TweenId id = 0;
-  TweenId parent = 0;  // the sequence driving it; 0 at the top level
-  ObjectId target;     // safe mode and kill-by-target; unset: none
-  ObjectId object;     // transform kinds: the object written (the target may be changed)
+  TweenId parent = 0;                 // the sequence driving it; 0 at the top level
+  ObjectId target;                    // safe mode and kill-by-target; unset: none
+  ObjectId object;                    // transform kinds: the object written (the target may be changed)
+  const void* transformAt = nullptr;  // where `object` keeps its transform: only fetched ahead
   Kind kind = Kind::Custom;
   uint8_t axis = 0;
   Ease ease = Ease::OutQuad;

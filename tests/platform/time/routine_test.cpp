@@ -1,4 +1,7 @@
 // Routines and delayed calls: when they resume, and when they end for good.
+#include <algorithm>
+#include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,31 @@ class Runner : public Component {
   Routine Parent() {
     co_await WaitForRoutine(StartCoroutine(Child()));
     Mark("parent resumed");
+  }
+  // Keeps `N` ints in its frame across every wait and reports each frame whether they are
+  // still all its tag: frames of several sizes, freed and reused, must never overlap.
+  template <size_t N>
+  Routine Holding(int tag, std::vector<int>* seen) {
+    std::array<int, N> kept;
+    kept.fill(tag);
+    for (;;) {
+      co_await NextFrame();
+      const bool intact = std::all_of(kept.begin(), kept.end(), [tag](int v) { return v == tag; });
+      seen->push_back(intact ? tag : -tag);
+    }
+  }
+  Routine StopsItsStarter(RoutineHandle starter) {
+    Mark("child stops its starter");
+    StopCoroutine(starter);
+    co_await NextFrame();
+    Mark("child goes on");
+  }
+  Routine StartsItsStopper(const RoutineHandle* self) {
+    co_await NextFrame();
+    StartCoroutine(StopsItsStarter(*self));
+    Mark("starter runs to its wait");
+    co_await NextFrame();
+    Mark("never");
   }
   Routine Until(bool* flag) {
     co_await WaitUntil([flag] { return *flag; });
@@ -228,6 +256,51 @@ TEST_F(Routines, HandleOfAnEndedRoutineNeverStopsItsSlotsNextOwner) {
   trace.clear();
   Frames(2);
   EXPECT_EQ(trace.size(), 2u);  // "tick" twice: the new routine still runs
+}
+
+// Routines stopped and started again in several frame sizes (a small one, one of a few cache
+// lines, one too large to pool): the new ones take the old frames and nobody's locals change.
+TEST_F(Routines, ReusedFramesNeverDisturbTheLiveRoutines) {
+  Runner& r = Make();
+  std::vector<int> seen;
+  std::vector<RoutineHandle> handles;
+  int tag = 0;
+  auto startRound = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      ++tag;
+      switch (tag % 3) {
+        case 0:
+          handles.push_back(r.StartCoroutine(r.Holding<1>(tag, &seen)));
+          break;
+        case 1:
+          handles.push_back(r.StartCoroutine(r.Holding<40>(tag, &seen)));
+          break;
+        default:
+          handles.push_back(r.StartCoroutine(r.Holding<600>(tag, &seen)));
+          break;
+      }
+    }
+  };
+  startRound(30);
+  Frames(2);
+  for (size_t i = 0; i < handles.size(); i += 2) r.StopCoroutine(handles[i]);  // tags 1, 3, 5...
+  startRound(30);
+  seen.clear();
+  Frames(3);
+  std::map<int, int> ticks;
+  for (int v : seen) ++ticks[v];
+  for (int t = 1; t <= tag; ++t) EXPECT_EQ(ticks[t], t <= 30 && t % 2 == 1 ? 0 : 3) << "tag " << t;
+  for (const auto& [v, n] : ticks) EXPECT_GT(v, 0) << "routine " << -v << "'s locals changed";
+}
+
+// A routine that starts one that stops it, inside its own step: it runs to its wait and ends.
+TEST_F(Routines, StoppedByTheRoutineItStartedRunsToItsWait) {
+  Runner& r = Make();
+  RoutineHandle starter;
+  starter = r.StartCoroutine(r.StartsItsStopper(&starter));
+  Frames(3);
+  EXPECT_EQ(trace, (std::vector<std::string>{"child stops its starter@0", "starter runs to its wait@0",
+                                             "child goes on@1"}));
 }
 
 }  // namespace
