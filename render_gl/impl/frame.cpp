@@ -6,7 +6,9 @@
 namespace bw::render_gl {
 
 size_t DrawWorld(Renderer& renderer, World& world, GLuint fbo, int w, int h, const Overlays& overlays) {
+  renderer.MarkPass("game");
   const render::RenderScene scene = render::BuildRenderScene(world);
+  renderer.MarkPass("scene list");
   renderer.DrawScene(scene, fbo, w, h);
   Canvas2D& canvas = renderer.canvas();
   DrawUi(renderer, world, w, h);

@@ -1,7 +1,10 @@
 #include "render_gl/impl/renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -182,8 +185,34 @@ GLint Renderer::U(const char* name) {
   return loc;
 }
 
+void Renderer::MarkPass(const char* name) {
+  if (!timePasses_) return;
+  glFinish();
+  const double now =
+      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const double spent = lastMark_ > 0 ? now - lastMark_ : 0;
+  lastMark_ = now;
+  auto it = std::find_if(passes_.begin(), passes_.end(), [&](const PassTime& p) { return p.name == name; });
+  if (it == passes_.end()) it = passes_.insert(passes_.end(), PassTime{name});
+  it->seconds += spent;
+  ++it->count;
+}
+
+std::string Renderer::PassReport() const {
+  std::string out;
+  for (const PassTime& p : passes_) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s%s %.2f ms", out.empty() ? "" : ", ", p.name.c_str(),
+                  p.seconds * 1000 / std::max(p.count, 1));
+    out += text;
+  }
+  return out;
+}
+
 bool Renderer::Init(std::string& error) {
   software_ = IsSoftwareRenderer();
+  const char* passTimes = std::getenv("BEACHWORKS_PASS_TIMES");
+  timePasses_ = passTimes && *passTimes && std::string_view(passTimes) != "0";
   if (software_) {
     // On a CPU anisotropic filtering multiplies the cost of every textured pixel (8× made a
     // frame of level 1 take 200 ms on llvmpipe), 4× multisampling nearly doubles the cost of
@@ -434,6 +463,7 @@ void Renderer::DrawScene(const render::RenderScene& scene, GLuint fbo, int w, in
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneTarget_.drawFbo());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    MarkPass("upscale");
   } else {
     Draw3D(scene, fbo, w, h);
   }
@@ -452,6 +482,7 @@ void Renderer::Draw3D(const render::RenderScene& scene, GLuint fbo, int w, int h
     lightViewProj = ShadowMatrix(scene);
     UpdateShadowMap(scene, lightViewProj);
   }
+  MarkPass("shadow map");
 
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glViewport(0, 0, w, h);
@@ -459,6 +490,7 @@ void Renderer::Draw3D(const render::RenderScene& scene, GLuint fbo, int w, int h
   glClearColor(clear.x, clear.y, clear.z, 1.0f);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  MarkPass("clear");
   if (!cam.found) return;
 
   const float aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
@@ -523,6 +555,7 @@ void Renderer::Draw3D(const render::RenderScene& scene, GLuint fbo, int w, int h
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   for (auto& [d, item] : opaque) draw(*item);
+  MarkPass("opaque");
   if (cam.sky) {
     glDepthFunc(GL_LEQUAL);  // the sky lies on the far plane, where the cleared depth is
     glDepthMask(GL_FALSE);
@@ -542,12 +575,14 @@ void Renderer::Draw3D(const render::RenderScene& scene, GLuint fbo, int w, int h
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
     glUseProgram(mainProgram_);
+    MarkPass("sky");
   }
 
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   for (auto& [d, item] : transparent) draw(*item);
+  MarkPass("transparent");
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -59,7 +61,10 @@ class Renderer {
   /// canvas begun for this size: queue UI and overlay into canvas(), then call FinishFrame.
   void DrawScene(const render::RenderScene& scene, GLuint fbo, int w, int h);
   /// Draws the queued 2D layer.
-  void FinishFrame() { canvas_.Flush(); }
+  void FinishFrame() {
+    canvas_.Flush();
+    MarkPass("ui");
+  }
   Canvas2D& canvas() { return canvas_; }
   /// The offscreen framebuffers of screenshots, headless benchmarks and multisampled windows.
   OffscreenTarget& offscreen() { return offscreen_; }
@@ -92,6 +97,17 @@ class Renderer {
   bool SetQuality(std::string_view shadows, std::string_view antiAliasing, std::string& error);
   /// Shadow-map redraws so far (a map whose casters and light did not move is kept).
   int shadowRedraws() const { return shadowRedraws_; }
+
+  /// Pass timing for finding what a frame costs (BEACHWORKS_PASS_TIMES=1 in the environment):
+  /// each mark waits for the GL to finish (glFinish) and adds the time since the previous mark
+  /// to the named pass. Off, a mark does nothing. The waits cost the overlap of the game's and
+  /// the rasteriser's threads, so a timed frame is slower than an untimed one.
+  void MarkPass(const char* name);
+  bool timingPasses() const { return timePasses_; }
+  /// "pass a ms, pass b ms, ..." each averaged over the frames it was marked in since the last
+  /// reset; empty when not timing.
+  std::string PassReport() const;
+  void ResetPassTimes() { passes_.clear(); }
 
  private:
   struct GpuMesh {
@@ -138,6 +154,14 @@ class Renderer {
   int shadowInterval_ = 1;        // least frames between redraws while casters move
   int shadowRedraws_ = 0;
   int drawCalls_ = 0;
+  bool timePasses_ = false;
+  double lastMark_ = 0;  // seconds, steady clock
+  struct PassTime {
+    std::string name;
+    double seconds = 0;
+    int count = 0;
+  };
+  std::vector<PassTime> passes_;  // in the order first marked
 };
 
 }  // namespace bw::render_gl

@@ -124,6 +124,7 @@ struct FrameStats {
     else
       std::snprintf(text, sizeof text, "benchmark: CPU %.3f ms a frame", cpuMs);
     log::Line(text);
+    if (renderer && renderer->timingPasses()) log::Line("benchmark: passes " + renderer->PassReport());
   }
 };
 
@@ -160,6 +161,7 @@ int RunHeadless(World& world, const WindowOptions& o, const FrameFunction& frame
       const double frameSeconds = std::chrono::duration<double>(Clock::now() - start).count();
       stats.Add(frameSeconds, frames >= kBenchmarkWarmup);
       Renderer* renderer = OffscreenRenderer(error);
+      if (renderer && frames + 1 == kBenchmarkWarmup) renderer->ResetPassTimes();
       if (renderer) renderer->NoteFrameTime(frameSeconds);
       if (++frames >= o.benchmarkFrames + kBenchmarkWarmup) {
         stats.PrintBenchmark(renderer);
@@ -268,6 +270,7 @@ class Window {
       }
       const bool benchmarking = o_.benchmarkFrames > 0 && W().timeDouble() >= o_.benchmarkFrom - 1e-9;
       measured = benchmarking && benchFrames++ >= kBenchmarkWarmup;
+      if (benchmarking && benchFrames == kBenchmarkWarmup + 1) renderer_->ResetPassTimes();
       first = false;
       if (auto* in = W().FindService<input::InputService>()) in->SetFrameDelta(dt);
       // A replay lays its UI out as it was recorded, whatever the window's size.
@@ -312,6 +315,7 @@ class Window {
           log::Line("screenshot " + o_.screenshotPath + ": " + error);
       }
       SDL_GL_SwapWindow(window_);
+      renderer_->MarkPass("swap");
       if (screenshot && o_.quitAfterScreenshot) break;
     }
     return 0;
