@@ -49,11 +49,6 @@ ReplaySession::ReplaySession(Settings settings, input::InputFile file, fs::path 
       played_(file_.fullGame) {
   settings_.dataDir = scratch_;
   checksum_ = ContentChecksum(settings_.contentDir);
-  // The UI is laid out as the window the play was recorded in.
-  if (file_.screen) {
-    settings_.windowWidth = file_.screen->x;
-    settings_.windowHeight = file_.screen->y;
-  }
 }
 
 ReplaySession::~ReplaySession() {
@@ -93,6 +88,8 @@ std::optional<int> ReplaySession::Restart() {
   start.level = file_.level;
   start.seed = file_.seed.value_or(random::kDefaultSeed);
   start.reportsDir = reportsDir_;
+  // The UI is laid out as the window the play was recorded in, whatever the viewer's size.
+  start.screen = file_.screen;
   start.contentChecksum = checksum_;  // a take-over's recording names the content
   start.print = [this](std::string_view line) { OnLine(line); };
   if (file_.dev) settings_.dev = true;

@@ -74,6 +74,8 @@ class ReplaySession {
   double Progress() const;
   double BusySeconds() const;
   bool Scanned() const { return !scanning_; }
+  /// The frame a running seek goes to.
+  std::optional<uint64_t> Target() const { return target_; }
 
   /// Frames played in the world on show (0 at the start).
   uint64_t Frame() const { return frame_; }

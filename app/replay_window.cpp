@@ -39,9 +39,10 @@ using render_gl::WindowEvent;
 constexpr std::array<double, 6> kSpeeds = {0.25, 0.5, 1, 2, 4, 8};
 constexpr const char* kSpeedLabels[] = {"0.25\u00d7", "0.5\u00d7", "1\u00d7",
                                         "2\u00d7",    "4\u00d7",   "8\u00d7"};
-constexpr uint64_t kSeekStep = 300;     // 5 s of frames: the arrow keys
-constexpr double kWorkBudget = 0.03;    // s of a picture spent seeking, so the window stays alive
-constexpr double kProgressAfter = 0.5;  // s of seeking before the progress bar shows
+constexpr uint64_t kSeekStep = 300;       // 5 s of frames: the arrow keys
+constexpr double kWorkBudget = 0.03;      // s of a picture spent seeking, so the window stays alive
+constexpr double kLongWorkBudget = 0.12;  // the same once the progress bar is up
+constexpr double kProgressAfter = 0.5;    // s of seeking before the progress bar shows
 
 std::string Clock(uint64_t frames) {
   const double s = static_cast<double>(frames) * ReplaySession::kFrame;
@@ -92,8 +93,13 @@ class Viewer {
       return true;
     }
     if (rs_.Busy()) {
-      if ((failed_ = rs_.Work(kWorkBudget))) return false;
-      if (!rs_.Busy()) pacer_.Restart(Speed());
+      // Once the progress bar shows, fewer pictures and more of the play a picture.
+      if ((failed_ = rs_.Work(rs_.BusySeconds() > kProgressAfter ? kLongWorkBudget : kWorkBudget)))
+        return false;
+      if (!rs_.Busy()) {
+        pacer_.Restart(Speed());
+        NoteEnd();  // a seek to the end
+      }
       return true;
     }
     if (rs_.Live()) {
@@ -169,6 +175,9 @@ class Viewer {
 
  private:
   double Speed() const { return kSpeeds[speed_]; }
+  // The frame the viewer is at, or goes to while a seek runs: the keys and the timeline count
+  // from it.
+  uint64_t Shown() const { return rs_.Target().value_or(rs_.Frame()); }
 
   bool Step() {
     try {
@@ -200,7 +209,7 @@ class Viewer {
       return;
     }
     if (!rs_.Scanned()) return;  // nothing to seek in yet
-    const uint64_t f = rs_.Frame(), step = shift ? 60 : kSeekStep;
+    const uint64_t f = Shown(), step = shift ? 60 : kSeekStep;
     if (key == "Space") {
       Act(Control::PlayPause);
     } else if (key == ".") {
@@ -236,7 +245,7 @@ class Viewer {
 
   void JumpToMark(bool next) {
     const auto& marks = rs_.Marks();
-    const uint64_t f = rs_.Frame();
+    const uint64_t f = Shown();
     if (next) {
       for (const ReplayMark& m : marks)
         if (m.frame > f) return SeekTo(m.frame);
@@ -333,7 +342,7 @@ class Viewer {
     Rect(timeline_, {0.3f, 0.32f, 0.36f, 1});
     const bool ready = rs_.Scanned();
     if (ready)
-      Rect({timeline_.x, timeline_.y, TimelineX(rs_.Frame()) - timeline_.x, timeline_.w},
+      Rect({timeline_.x, timeline_.y, TimelineX(Shown()) - timeline_.x, timeline_.w},
            {0.9f, 0.9f, 0.9f, 0.85f});
     // The marks, and the one the mouse is near (else the one the play last passed).
     const ReplayMark* hovered = nullptr;
@@ -348,13 +357,13 @@ class Viewer {
       }
     }
     if (ready) {
-      const float x = TimelineX(rs_.Frame());
+      const float x = TimelineX(Shown());
       Rect({x - 2 * k, timeline_.y - 9 * k, 4 * k, timeline_.w + 18 * k}, {1, 1, 1, 1});
     }
     const ReplayMark* caption = hovered;
     if (!caption)
       for (const ReplayMark& m : rs_.Marks())
-        if (m.frame <= rs_.Frame() || !caption) caption = &m;
+        if (m.frame <= Shown() || !caption) caption = &m;
     if (caption) {
       const std::string text = Clock(caption->frame) + "  " + caption->text;
       const float size = 15 * k;
@@ -380,7 +389,7 @@ class Viewer {
       x += 58 * k;
     }
     x += 12 * k;
-    const std::string clock = Clock(rs_.Frame()) + " / " + (ready ? Clock(rs_.Length()) : "\u2026") + "   " +
+    const std::string clock = Clock(Shown()) + " / " + (ready ? Clock(rs_.Length()) : "\u2026") + "   " +
                               kSpeedLabels[speed_] + (playing_ && !rs_.AtEnd() ? "" : "   paused");
     x += Label(clock, x, y + bh / 2 - 5 * k) + 16 * k;
     const float takeW = 118 * k;
@@ -396,8 +405,9 @@ class Viewer {
     const float pw = std::min(460 * k, static_cast<float>(w) - 40 * k), ph = 74 * k;
     const float x = (static_cast<float>(w) - pw) / 2, y = (static_cast<float>(h) - ph) / 2;
     Panel({x, y, pw, ph}, 0.88f);
-    const std::string text =
-        rs_.Scanned() ? "Seeking: " + Clock(rs_.Frame()) : "Reading the replay: " + Clock(rs_.Frame());
+    const std::string text = rs_.Scanned() ? "Seeking to " + Clock(rs_.Target().value_or(rs_.Frame())) +
+                                                 ": at " + Clock(rs_.Frame())
+                                           : "Reading the replay\u2026 " + Clock(rs_.Frame());
     Text(text, x + 16 * k, y + ph - 28 * k, 17 * k, {1, 1, 1, 1});
     const glm::vec4 bar{x + 16 * k, y + 14 * k, pw - 32 * k, 14 * k};
     Rect(bar, {0.3f, 0.32f, 0.36f, 1});
@@ -476,8 +486,13 @@ int RunReplay(Settings s, const ReplayOptions& o) {
   const std::string what = file.fullGame ? "game" : "level" + std::to_string(*file.level);
   render_gl::WindowOptions options;
   // The window is the recorded one unless --window asks otherwise (the picture is scaled).
-  options.width = s.windowGiven || !file.screen ? s.windowWidth : file.screen->x;
-  options.height = s.windowGiven || !file.screen ? s.windowHeight : file.screen->y;
+  if (!s.windowGiven && file.screen) {
+    s.windowWidth = file.screen->x;
+    s.windowHeight = file.screen->y;
+  }
+  s.windowGiven = true;  // the settings in force hold the window's size
+  options.width = s.windowWidth;
+  options.height = s.windowHeight;
   options.title = "Beachworks replay: " + o.file.filename().string();
   options.padMappingFile = (settings::ConfigDir() / "gamecontrollerdb.txt").string();
 

@@ -94,7 +94,8 @@ std::optional<int> Session::Start(const Settings& s, SessionStart start) {
     PrintError("--ads: " + *why);
     return kExitBadInput;
   }
-  ui_ = input::ConnectUi(*world_, {s.windowWidth, s.windowHeight});
+  const glm::ivec2 screen = start.screen.value_or(glm::ivec2{s.windowWidth, s.windowHeight});
+  ui_ = input::ConnectUi(*world_, screen);
   auto& scenes = world_->Service<scenes::SceneService>();
   if (!scenes.LoadContent(s.contentDir)) {
     PrintError("cannot load the content in " + s.contentDir.string() + " (see the lines above)");
@@ -125,8 +126,8 @@ std::optional<int> Session::Start(const Settings& s, SessionStart start) {
     header.content = start.contentChecksum;
   else if (!record.empty())
     header.content = ContentChecksum(s.contentDir);
-  header.screenWidth = s.windowWidth;
-  header.screenHeight = s.windowHeight;
+  header.screenWidth = screen.x;
+  header.screenHeight = screen.y;
   recording_ = std::make_unique<PlayRecording>(*world_, record, std::move(header));
   CrashReports::Arm(start.reportsDir.empty() ? prefs::DataDir() : start.reportsDir,
                     recording_->Header("", false), recording_->Recorder());

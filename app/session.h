@@ -39,6 +39,8 @@ struct SessionStart {
   std::string contentChecksum;
   /// Where crash reports go; empty: the data folder.
   std::filesystem::path reportsDir;
+  /// The UI's screen size, pixels; none: the window size of the settings.
+  std::optional<glm::ivec2> screen;
   /// Where the log's lines go; empty: standard output.
   std::function<void(std::string_view)> print;
 };

@@ -276,6 +276,7 @@ class Window {
       // A replay lays its UI out as it was recorded, whatever the window's size.
       if (auto* ui = W().FindService<ui::UiSystem>(); ui && !Captured()) ui->SetScreenSize(pixelW_, pixelH_);
       if (!frame(dt)) break;
+      SyncWorld();  // the frame may have replaced it
       if (audio_) audio_->Update();
       if (helpPresses_ % 2 == 1) help_ = !help_;
       if (helpPresses_ > 0) helpSeen_ = true;
