@@ -88,39 +88,7 @@ class Viewer {
   // One picture's worth of the play. False ends the window.
   bool Frame() {
     if (cancelled_ || failed_) return false;
-    if (!prompt_.empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(16));
-      return true;
-    }
-    if (rs_.Busy()) {
-      // Once the progress bar shows, fewer pictures and more of the play a picture.
-      if ((failed_ = rs_.Work(rs_.BusySeconds() > kProgressAfter ? kLongWorkBudget : kWorkBudget)))
-        return false;
-      if (!rs_.Busy()) {
-        pacer_.Restart(Speed());
-        NoteEnd();  // a seek to the end
-      }
-      return true;
-    }
-    if (rs_.Live()) {
-      const int due = pacer_.Due(1);
-      for (int i = 0; i < due; ++i) {
-        if (!Step()) return false;
-        game::ShowSceneErrorIfFailed(rs_.world());
-        if (QuitRequested()) return false;
-      }
-      return true;
-    }
-    if (!playing_ || rs_.AtEnd()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(16));
-      return true;
-    }
-    const int due = pacer_.Due(Speed());
-    for (int i = 0; i < due && !rs_.AtEnd(); ++i)
-      if (!Step()) return false;
-    if (rs_.AtEnd()) playing_ = false;
-    NoteEnd();
-    return true;
+    return Guarded([this] { return Picture(); });
   }
 
   void OnEvent(const WindowEvent& e) {
@@ -144,6 +112,43 @@ class Viewer {
     }
   }
 
+ private:
+  bool Picture() {
+    if (!prompt_.empty()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+      return true;
+    }
+    if (rs_.Busy()) {
+      // Once the progress bar shows, fewer pictures and more of the play a picture.
+      if ((failed_ = rs_.Work(rs_.BusySeconds() > kProgressAfter ? kLongWorkBudget : kWorkBudget)))
+        return false;
+      if (!rs_.Busy()) {
+        pacer_.Restart(Speed());
+        NoteEnd();  // a seek to the end
+      }
+      return true;
+    }
+    if (rs_.Live()) {
+      const int due = pacer_.Due(1);
+      for (int i = 0; i < due; ++i) {
+        rs_.Step();
+        game::ShowSceneErrorIfFailed(rs_.world());
+        if (QuitRequested()) return false;
+      }
+      return true;
+    }
+    if (!playing_ || rs_.AtEnd()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+      return true;
+    }
+    const int due = pacer_.Due(Speed());
+    for (int i = 0; i < due && !rs_.AtEnd(); ++i) rs_.Step();
+    if (rs_.AtEnd()) playing_ = false;
+    NoteEnd();
+    return true;
+  }
+
+ public:
   void Overlay(int w, int h, const render_gl::TextWidth& width, std::vector<OverlayItem>& out) {
     out_ = &out;
     width_ = &width;
@@ -179,9 +184,11 @@ class Viewer {
   // from it.
   uint64_t Shown() const { return rs_.Target().value_or(rs_.Frame()); }
 
-  bool Step() {
+  // Runs frames of the play: a fault no script caught ends the viewer with a crash report.
+  template <class F>
+  bool Guarded(F&& run) {
     try {
-      rs_.Step();
+      return run();
     } catch (const std::exception& e) {
       // A fault no script caught: the world is in no state to go on.
       const std::string where = CrashReports::Report(e.what());
@@ -190,7 +197,6 @@ class Viewer {
       failed_ = kExitProblem;
       return false;
     }
-    return true;
   }
 
   // The headless run's last line, once, when the replay first reaches its end.
@@ -265,7 +271,12 @@ class Viewer {
         break;
       case Control::Step:
         playing_ = false;
-        if (!rs_.Busy() && Step()) NoteEnd();
+        if (!rs_.Busy())
+          Guarded([this] {
+            rs_.Step();
+            NoteEnd();
+            return true;
+          });
         break;
       case Control::Speed:
         SetSpeed(speed);
@@ -279,6 +290,8 @@ class Viewer {
         pacer_.Restart(1);
         break;
       case Control::PlayAnyway:
+        // The lines --ignore-version writes: the log says what the play was asked to overlook.
+        for (const std::string& line : prompt_) PrintLine("replay: " + line + "; playing it anyway");
         prompt_.clear();
         break;
       case Control::Cancel:
