@@ -107,9 +107,38 @@ class Viewer {
       case WindowEvent::Kind::MouseUp:
         dragging_ = false;
         break;
-      case WindowEvent::Kind::Wheel:
+      case WindowEvent::Kind::Wheel:  // nothing in the viewer
         break;
     }
+  }
+
+  void Overlay(int w, int h, const render_gl::TextWidth& width, std::vector<OverlayItem>& out) {
+    out_ = &out;
+    width_ = &width;
+    k_ = std::clamp(static_cast<float>(h) / 720.0f, 0.7f, 2.0f);
+    buttons_.clear();
+    if (rs_.Live()) {
+      if (liveNotice_ > 0) {
+        --liveNotice_;
+        const std::string text = "You play on; recording into " + record_.string();
+        Panel({8 * k_, h - 40 * k_, width(text, 16 * k_) + 20 * k_, 32 * k_}, 0.6f);
+        Text(text, 18 * k_, h - 30 * k_, 16 * k_, {1, 1, 1, 1});
+      }
+      return;
+    }
+    Bar(w);
+    if (rs_.Busy() && rs_.BusySeconds() > kProgressAfter) Progress(w, h);
+    if (!prompt_.empty()) Prompt(w, h);
+  }
+
+  // At the window's end: a live play's recording written, with the window play's lines.
+  void Finish() {
+    if (!rs_.Live()) return;
+    PlayRecording* rec = rs_.session().recording();
+    rec->Write(os::Outcome().value_or("running"));
+    PrintLine("record: " + rec->File().string() + ": " + std::to_string(rec->Recorder().Frames()) +
+              " frames, " + std::to_string(rec->Recorder().Events()) + " events");
+    PrintLine(rs_.OutcomeLine());
   }
 
  private:
@@ -148,37 +177,6 @@ class Viewer {
     return true;
   }
 
- public:
-  void Overlay(int w, int h, const render_gl::TextWidth& width, std::vector<OverlayItem>& out) {
-    out_ = &out;
-    width_ = &width;
-    k_ = std::clamp(static_cast<float>(h) / 720.0f, 0.7f, 2.0f);
-    buttons_.clear();
-    if (rs_.Live()) {
-      if (liveNotice_ > 0) {
-        --liveNotice_;
-        const std::string text = "You play on; recording into " + record_.string();
-        Panel({8 * k_, h - 40 * k_, width(text, 16 * k_) + 20 * k_, 32 * k_}, 0.6f);
-        Text(text, 18 * k_, h - 30 * k_, 16 * k_, {1, 1, 1, 1});
-      }
-      return;
-    }
-    Bar(w);
-    if (rs_.Busy() && rs_.BusySeconds() > kProgressAfter) Progress(w, h);
-    if (!prompt_.empty()) Prompt(w, h);
-  }
-
-  // At the window's end: a live play's recording written, with the window play's lines.
-  void Finish() {
-    if (!rs_.Live()) return;
-    PlayRecording* rec = rs_.session().recording();
-    rec->Write(os::Outcome().value_or("running"));
-    PrintLine("record: " + rec->File().string() + ": " + std::to_string(rec->Recorder().Frames()) +
-              " frames, " + std::to_string(rec->Recorder().Events()) + " events");
-    PrintLine(rs_.OutcomeLine());
-  }
-
- private:
   double Speed() const { return kSpeeds[speed_]; }
   // The frame the viewer is at, or goes to while a seek runs: the keys and the timeline count
   // from it.
