@@ -1,5 +1,7 @@
 #include "building/Draggable.h"
 
+#include "building/DropZone.h"
+#include "platform/input/drag_assist.h"
 #include "platform/log/log.h"
 #include "platform/ui/ui_tweens.h"
 
@@ -26,6 +28,7 @@ void Draggable::Start() {
   rightplace = false;
   Object* picture = Picture();
   if (!picture) return;
+  OfferToKeys();
   // Home is kept in the same terms the glide home writes (the anchored position): a local
   // position would differ from it by the anchors' offset and send the picture elsewhere.
   if (auto* layout = picture->GetComponent<ui::RectLayout>()) {
@@ -34,6 +37,45 @@ void Draggable::Start() {
   } else {
     log::Line("Draggable on '" + GetObject().Path() + "': the picture has no RectLayout; it cannot fly home");
   }
+}
+
+void Draggable::OfferToKeys() {
+  Ref<Draggable> self = this;
+  Ref<Object> picture = Picture();
+  // The picture while it can be dragged (not on its way home) and a press at its middle would
+  // reach it; the zones on screen are the places it may go, the wrong ones as with a mouse.
+  auto sources = [self, picture]() -> std::vector<input::DragSpot> {
+    Draggable* d = self.Get();
+    Object* p = picture.Get();
+    if (!d || !p || !d->isActiveAndEnabled() || !p->activeInHierarchy()) return {};
+    auto* graphic = p->GetComponent<ui::Graphic>();
+    auto* ui = d->GetWorld().FindService<ui::UiSystem>();
+    if (!graphic || !graphic->raycastTarget || !ui) return {};
+    const glm::vec4 r = ui->ScreenRect(*p);
+    const glm::vec2 px(r.x + r.z / 2, r.y + r.w / 2);
+    const std::vector<Object*> hits = ui->RaycastAll(px);
+    if (hits.empty() || hits.front() != p) return {};
+    return {{p, px, r}};
+  };
+  auto targets = [self](Object&) -> std::vector<input::DragSpot> {
+    std::vector<input::DragSpot> out;
+    Draggable* d = self.Get();
+    auto* ui = d ? d->GetWorld().FindService<ui::UiSystem>() : nullptr;
+    if (!ui) return out;
+    for (DropZone* zone : d->GetWorld().FindObjectsOfType<DropZone>()) {
+      Object& o = zone->GetObject();
+      if (!zone->isActiveAndEnabled()) continue;
+      const glm::vec4 r = ui->ScreenRect(o);
+      out.push_back({&o, {r.x + r.z / 2, r.y + r.w / 2}, r});
+    }
+    return out;
+  };
+  GetWorld().Service<input::DragAssist>().Add(
+      {.owner = &GetObject(),
+       .pointer = input::DragTask::Pointer::Ui,
+       .sources = sources,
+       .targets = targets,
+       .carried = [picture](Object&) { return picture && picture->activeInHierarchy(); }});
 }
 
 void Draggable::OnBeginDrag(const ui::PointerEventData& e) {

@@ -52,6 +52,7 @@ class Draggable : public Component, public ui::PointerHandler<Draggable> {
 
  private:
   void SetHittable(bool on) const;
+  void OfferToKeys();  // the picture and the zones, to the keys and the pad (input::DragAssist)
   tween::Tween home_;
 };
 

@@ -1,6 +1,13 @@
 #include "building/PlacingBricks.h"
 
+#include <algorithm>
+
+#include "building/Brick.h"
+#include "building/Cement.h"
+#include "building/Counter.h"
+#include "building/PlacingRods.h"
 #include "platform/input/input.h"
+#include "platform/input/playthrough.h"
 #include "platform/log/log.h"
 #include "platform/render/render.h"
 #include "platform/tween/tween.h"
@@ -35,7 +42,117 @@ std::optional<physics::Ray> RayUnder(World& world, glm::vec2 px) {
   return physics::Ray{nearPoint, glm::normalize(farPoint - nearPoint)};
 }
 
+// The trigger a piece's script lays it on: where the keys may take it.
+const char* ZoneOf(Object& piece) {
+  if (piece.GetComponent<Brick>()) return "BricksLine";
+  if (piece.GetComponent<Cement>()) return "CementLine";
+  if (piece.GetComponent<PlacingRods>()) return "Down";
+  return nullptr;
+}
+
+std::optional<glm::vec2> OnScreen(const CameraRay& c, glm::vec3 point) {
+  auto px =
+      input::ProjectToScreen(c.camera->GetObject(), c.camera->fieldOfView, c.camera->near, point, c.screen);
+  if (!px || px->x < 0 || px->y < 0 || px->x > c.screen.x || px->y > c.screen.y) return std::nullopt;
+  return px;
+}
+
+// The screen rectangle round a box of `size` (world metres, axes of `frame`) centred on `centre`.
+glm::vec4 ScreenBox(const CameraRay& c, const Object& frame, glm::vec3 centre, glm::vec3 size) {
+  glm::vec2 lo(1e9f), hi(-1e9f);
+  for (int i = 0; i < 8; ++i) {
+    const glm::vec3 corner((i & 1 ? 0.5f : -0.5f) * size.x, (i & 2 ? 0.5f : -0.5f) * size.y,
+                           (i & 4 ? 0.5f : -0.5f) * size.z);
+    const auto px = input::ProjectToScreen(c.camera->GetObject(), c.camera->fieldOfView, c.camera->near,
+                                           centre + frame.rotation() * corner, c.screen);
+    if (!px) continue;
+    lo = glm::min(lo, *px);
+    hi = glm::max(hi, *px);
+  }
+  if (hi.x < lo.x) return glm::vec4(0.0f);
+  return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+// A piece's box in world metres: its collider's size times its scale.
+glm::vec3 PieceSize(const Object& piece) {
+  if (const auto* box = piece.GetComponent<physics::BoxCollider>()) return box->size * piece.lossyScale();
+  return piece.lossyScale();
+}
+
 }  // namespace
+
+void PlacingBricks::Start() {
+  Ref<PlacingBricks> self = this;
+  GetWorld().Service<input::DragAssist>().Add(
+      {.owner = &GetObject(),
+       .pointer = input::DragTask::Pointer::World,
+       .sources = [self] { return self ? self->KeySources() : std::vector<input::DragSpot>{}; },
+       .targets =
+           [self](Object& piece) { return self ? self->KeyTargets(piece) : std::vector<input::DragSpot>{}; },
+       .carried = [self](Object& piece) { return self && self->gObj.Get() == &piece; }});
+}
+
+std::vector<input::DragSpot> PlacingBricks::KeySources() {
+  std::vector<input::DragSpot> out;
+  if (!isActiveAndEnabled()) return out;
+  const CameraRay c = SceneCamera(GetWorld());
+  if (!c.camera || c.screen.x <= 0 || c.screen.y <= 0) return out;
+  // Whether a zone of each name is open now, looked up once for all the pieces.
+  std::vector<std::pair<const char*, bool>> open;
+  for (Object* piece : GetWorld().FindAllWithTag("PickAble")) {
+    const char* zone = piece->activeInHierarchy() ? ZoneOf(*piece) : nullptr;
+    if (!zone) continue;
+    auto known = std::find_if(open.begin(), open.end(), [zone](const auto& z) { return z.first == zone; });
+    if (known == open.end()) known = open.insert(open.end(), {zone, !KeyTargets(*piece).empty()});
+    const bool returning = std::any_of(homes_.begin(), homes_.end(), [piece](const Home& h) {
+      return h.piece.Get() == piece && h.returning;
+    });
+    if (returning || !known->second) continue;
+    const auto px = OnScreen(c, piece->position());
+    if (!px) continue;
+    // Only a piece a press at that point would grab: the first thing the picking ray meets.
+    const auto ray = RayUnder(GetWorld(), *px);
+    const auto hit =
+        ray ? physics::Raycast(*ray, physics::kMaxRayDistance, physics::kAllLayers) : std::nullopt;
+    if (!hit || hit->object.Get() != piece) continue;
+    out.push_back({piece, *px, ScreenBox(c, *piece, piece->position(), PieceSize(*piece))});
+  }
+  return out;
+}
+
+std::vector<input::DragSpot> PlacingBricks::KeyTargets(Object& piece) {
+  std::vector<input::DragSpot> out;
+  const char* zone = ZoneOf(piece);
+  const CameraRay c = SceneCamera(GetWorld());
+  if (!zone || !c.camera) return out;
+  const Counter* counter = GetWorld().FindObjectOfType<Counter>();
+  for (physics::BoxCollider* box : GetWorld().FindObjectsOfType<physics::BoxCollider>()) {
+    Object& o = box->GetObject();
+    if (!box->isTrigger || !box->inWorld() || o.name() != zone) continue;
+    // The slot the piece would be laid in, else the zone's middle.
+    const int slot = counter ? counter->count : -1;
+    const Object* seat = slot >= 0 && slot < o.childCount() ? o.GetChild(slot) : nullptr;
+    const glm::vec3 at = seat ? seat->position() : o.TransformPoint(box->center);
+    // The piece moves in the plane that faces the camera through it: aim at the point of that
+    // plane inside the zone nearest the slot (projections onto the plane and into the box, in
+    // turn, meet where the two cross), so the piece touches the zone when it gets there.
+    const glm::vec3 n = -c.camera->GetObject().forward();
+    const glm::vec3 onPiece = piece.position();
+    glm::vec3 q = at;
+    for (int i = 0; i < 12; ++i) {
+      q -= glm::dot(q - onPiece, n) * n;
+      const glm::vec3 half = 0.45f * box->size;
+      q = o.TransformPoint(box->center + glm::clamp(o.InverseTransformPoint(q) - box->center, -half, half));
+    }
+    const auto px =
+        input::ProjectToScreen(c.camera->GetObject(), c.camera->fieldOfView, c.camera->near, q, c.screen);
+    if (!px) continue;
+    const glm::vec2 margin = 0.02f * c.screen;
+    out.push_back({&o, glm::clamp(*px, margin, c.screen - margin),
+                   ScreenBox(c, seat ? *seat : o, at, PieceSize(piece))});
+  }
+  return out;
+}
 
 std::optional<physics::Ray> PlacingBricks::GenerateMouseRay() const {
   return RayUnder(GetWorld(), input::MousePosition());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/input/drag_assist.h"
 #include "platform/physics/physics.h"
 
 namespace bw::game {
@@ -23,6 +24,9 @@ class PlacingBricks : public Component {
 
   static constexpr float kGoBackSec = 1.0f;  ///< the glide home of a released piece
 
+  /// Offers the pieces to the keys and the pad (input::DragAssist): the pieces on screen that
+  /// a course or zone open now takes, and the slot each would be laid in.
+  void Start() override;
   void Update() override;
   /// The picking ray under the pointer: from the near plane towards the far plane of the
   /// scene's camera. Nothing without a camera.
@@ -42,6 +46,8 @@ class PlacingBricks : public Component {
     bool wasKinematic = true;
     bool returning = false;
   };
+  std::vector<input::DragSpot> KeySources();
+  std::vector<input::DragSpot> KeyTargets(Object& piece);
   void Grab(glm::vec2 px);
   void Drag(glm::vec2 px);
   void Release();

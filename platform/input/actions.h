@@ -87,6 +87,8 @@ void ResetBindings();
 /// The binding is also an action's outside the UI group: on a UI action, it acts for the UI only
 /// while a panel waits for the player.
 bool SharedWithMachine(Binding binding);
+/// The binding drives a machine whose control is on screen now (an axis row's, AxisOnScreen).
+bool MachineUsesNow(Binding binding);
 
 /// True while any binding of any action with this button name is held.
 bool GetButton(std::string_view name);

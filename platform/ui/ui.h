@@ -122,6 +122,9 @@ class UiSystem {
   Object* Focused();
   /// The focus frame is drawn (after a focus move, until the mouse moves).
   bool FocusVisible() const;
+  /// Frames drawn as the focus frame is, round these screen rectangles (x, y, w, h), until set
+  /// again: the item and the place of a drag worked by keys.
+  void SetMarkers(std::vector<glm::vec4> rects);
 
   // ---- queries ------------------------------------------------------------------------------
   /// x, y, w, h in screen pixels of any object under a canvas, inactive ones included; zero for

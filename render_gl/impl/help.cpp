@@ -31,7 +31,8 @@ std::vector<HelpLine> HelpLines(const HelpFilter* shown) {
   for (const Action* a : actions) {
     if (a->group == input::kUiGroup) continue;
     if (!shown || (!a->axis.empty() && shown->axis(a->axis)) ||
-        (!a->holdButton.empty() && shown->holdButton(a->holdButton)))
+        (!a->holdButton.empty() && shown->holdButton(a->holdButton)) ||
+        (shown->group && shown->group(a->group)))
       groups.insert(a->group);
   }
   std::vector<HelpLine> lines;

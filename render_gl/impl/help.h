@@ -26,6 +26,8 @@ struct HelpLine {
 struct HelpFilter {
   std::function<bool(std::string_view axis)> axis;
   std::function<bool(std::string_view holdButton)> holdButton;
+  /// A group listed whole when it says so (the drag keys, while a drag task is on screen).
+  std::function<bool(std::string_view group)> group;
 };
 std::vector<HelpLine> HelpLines(const HelpFilter* shown = nullptr);
 

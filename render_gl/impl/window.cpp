@@ -17,6 +17,7 @@
 
 #include "platform/core/world.h"
 #include "platform/input/actions.h"
+#include "platform/input/drag_assist.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/settings/keys.h"
@@ -291,6 +292,10 @@ class Window {
                          [this](std::string_view name) {
                            Object* button = W().Find(name);
                            return button && button->activeInHierarchy();
+                         },
+                         [this](std::string_view group) {
+                           auto* drags = W().FindService<input::DragAssist>();
+                           return group == input::kDragGroup && drags && drags->TaskOn();
                          }};
         helpLines_ = HelpLines(&shown);
         overlays.help = &helpLines_;

@@ -12,6 +12,7 @@
 #include "excavator_rig.h"
 #include "machines/FreakManager.h"
 #include "platform/input/actions.h"
+#include "platform/input/drag_assist.h"
 #include "platform/input/input.h"
 #include "support/world_fixture.h"
 
@@ -44,8 +45,11 @@ TEST_F(MachineActions, EveryMachineRowHasItsOwnKeyAndAPadInputThatDriveItsAxis) 
   std::vector<Key> used;
   int rows = 0;
   for (const input::Action* a : input::Actions()) {
-    // The camera is no machine: its rows are tested with the camera (tests/machines/camera_test.cpp).
-    if (a->group == "drive" || a->group == input::kUiGroup || a->group == "camera") continue;
+    // The camera is no machine: its rows are tested with the camera (tests/machines/camera_test.cpp);
+    // the drag rows use the UI's keys (tests/building/key_drag_test.cpp).
+    if (a->group == "drive" || a->group == input::kUiGroup || a->group == input::kDragGroup ||
+        a->group == "camera")
+      continue;
     ++rows;
     std::optional<Binding> key, pad;
     for (Binding b : input::BindingsOf(a->id)) (b.IsPad() ? pad : key) = b;

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/input/drag_assist.h"
 #include "platform/input/impl/actions_internal.h"
 #include "platform/json/json.h"
 #include "platform/log/log.h"
@@ -13,6 +14,9 @@ namespace bw::input {
 namespace {
 
 using B = Binding;
+
+// The UI's rows and the drag rows, which use the UI's keys: neither drives a machine.
+bool IsUiLike(std::string_view group) { return group == kUiGroup || group == kDragGroup; }
 
 // The engine's own rows: driving (steer on the left stick or the shoulder buttons, throttle on the
 // triggers, so the two never share a stick) and the UI. The game adds its machines' rows.
@@ -83,6 +87,49 @@ std::vector<Action> EngineActions() {
        "",
        {key(Key::Tab)}},
       {"ui.help", kUiGroup, "this help on and off", "", 0, "", "", {key(Key::F1), pad(PadButton::Back)}},
+      // While a drag task is on screen (docs/controls.md): the same keys as the UI's, so a
+      // player who found the menus finds the drags too.
+      {"drag.pick",
+       kDragGroup,
+       "pick up the framed item / drop it here",
+       "",
+       0,
+       "",
+       "",
+       {key(Key::Return), pad(PadButton::A)}},
+      {"drag.back", kDragGroup, "put the item back", "", 0, "", "", {key(Key::Escape), pad(PadButton::B)}},
+      {"drag.up",
+       kDragGroup,
+       "frame / move the item up",
+       "",
+       0,
+       "",
+       "",
+       {key(Key::UpArrow), pad(PadButton::DPadUp), stick(PadAxis::LeftY, true)}},
+      {"drag.down",
+       kDragGroup,
+       "frame / move the item down",
+       "",
+       0,
+       "",
+       "",
+       {key(Key::DownArrow), pad(PadButton::DPadDown), stick(PadAxis::LeftY, false)}},
+      {"drag.left",
+       kDragGroup,
+       "frame / move the item left",
+       "",
+       0,
+       "",
+       "",
+       {key(Key::LeftArrow), pad(PadButton::DPadLeft), stick(PadAxis::LeftX, false)}},
+      {"drag.right",
+       kDragGroup,
+       "frame / move the item right",
+       "",
+       0,
+       "",
+       "",
+       {key(Key::RightArrow), pad(PadButton::DPadRight), stick(PadAxis::LeftX, true)}},
   };
 }
 
@@ -346,7 +393,15 @@ void ResetBindings() {
 
 bool SharedWithMachine(Binding binding) {
   for (const Row& r : Table())
-    if (r.action.group != kUiGroup &&
+    if (!IsUiLike(r.action.group) &&
+        std::find(r.bindings.begin(), r.bindings.end(), binding) != r.bindings.end())
+      return true;
+  return false;
+}
+
+bool MachineUsesNow(Binding binding) {
+  for (const Row& r : Table())
+    if (!IsUiLike(r.action.group) && !r.action.axis.empty() && AxisOnScreen(r.action.axis) &&
         std::find(r.bindings.begin(), r.bindings.end(), binding) != r.bindings.end())
       return true;
   return false;
@@ -398,11 +453,10 @@ namespace {
 // while its pads are shown (it drives on the triggers and the shoulder buttons meanwhile).
 bool YieldsTo(const std::vector<Row>& table, size_t row, Binding b) {
   const Row& self = table[row];
-  if (self.action.group == kUiGroup) return false;
+  if (IsUiLike(self.action.group)) return false;
   for (size_t j = row + 1; j < table.size(); ++j) {
     const Row& other = table[j];
-    if (other.action.group == self.action.group || other.action.group == kUiGroup ||
-        other.action.axis.empty())
+    if (other.action.group == self.action.group || IsUiLike(other.action.group) || other.action.axis.empty())
       continue;
     if (std::find(other.bindings.begin(), other.bindings.end(), b) != other.bindings.end() &&
         AxisOnScreen(other.action.axis))

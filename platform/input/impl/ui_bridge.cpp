@@ -3,6 +3,7 @@
 
 #include "platform/core/world.h"
 #include "platform/input/actions.h"
+#include "platform/input/drag_assist.h"
 #include "platform/input/input.h"
 #include "platform/input/playthrough.h"
 #include "platform/log/log.h"
@@ -48,6 +49,7 @@ UiBridge ConnectUi(World& world, glm::ivec2 screenSize) {
     if (!camera) return std::nullopt;
     return ProjectToScreen(camera->GetObject(), camera->fieldOfView, camera->near, point, screen());
   };
+  world.Service<DragAssist>();  // before the UI's keys: a drag key it acts on is its own
   ConnectKeyboardNavigation(world);
   ConnectHoldButtons(world);
   return bridge;

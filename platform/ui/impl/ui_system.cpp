@@ -69,6 +69,7 @@ struct UiSystem::State {
   std::map<int, PointerState> pointers;
   Ref<Object> focused;
   bool focusVisible = false;
+  std::vector<glm::vec4> markers;  // frames of a key drag, drawn as the focus frame is
 
   void Layout();
   /// Empty when a click at the element's centre would reach it; the reason otherwise.
@@ -728,28 +729,32 @@ std::vector<DrawItem> UiSystem::BuildDrawList() {
   return out;
 }
 
+void UiSystem::SetMarkers(std::vector<glm::vec4> rects) { s_->markers = std::move(rects); }
+
 void UiSystem::AppendFocusFrame(std::vector<DrawItem>& out) {
-  if (!s_->focusVisible) return;
-  Object* focused = Focused();
-  if (!focused) return;
-  const glm::vec4 r = s_->Find(*focused)->rect;
+  Object* focused = s_->focusVisible ? Focused() : nullptr;
+  if (!focused && s_->markers.empty()) return;
   int top = 0;
   for (const DrawItem& d : out) top = std::max(top, d.sortingOrder);
   // Four bars just outside the button, above everything else on screen.
   const float t = std::max(3.0f, std::round(0.006f * std::min(s_->screen.x, s_->screen.y)));
-  const glm::vec4 bars[4] = {{r.x - t, r.y - t, r.z + 2 * t, t},
-                             {r.x - t, r.y + r.w, r.z + 2 * t, t},
-                             {r.x - t, r.y, t, r.w},
-                             {r.x + r.z, r.y, t, r.w}};
-  for (const glm::vec4& bar : bars) {
-    DrawItem d;
-    d.kind = DrawItem::Kind::Image;
-    d.object = focused;
-    d.rect = bar;
-    d.color = {1.0f, 0.85f, 0.1f, 1.0f};
-    d.sortingOrder = top + 1;
-    out.push_back(std::move(d));
-  }
+  auto frame = [&](glm::vec4 r, Object* object) {
+    const glm::vec4 bars[4] = {{r.x - t, r.y - t, r.z + 2 * t, t},
+                               {r.x - t, r.y + r.w, r.z + 2 * t, t},
+                               {r.x - t, r.y, t, r.w},
+                               {r.x + r.z, r.y, t, r.w}};
+    for (const glm::vec4& bar : bars) {
+      DrawItem d;
+      d.kind = DrawItem::Kind::Image;
+      d.object = object;
+      d.rect = bar;
+      d.color = {1.0f, 0.85f, 0.1f, 1.0f};
+      d.sortingOrder = top + 1;
+      out.push_back(std::move(d));
+    }
+  };
+  if (focused) frame(s_->Find(*focused)->rect, focused);
+  for (const glm::vec4& r : s_->markers) frame(r, nullptr);
 }
 
 void UiSystem::Layout() { s_->Layout(); }
