@@ -8,6 +8,7 @@
 #include "platform/core/world.h"
 #include "platform/input/headless.h"
 #include "platform/input/input.h"
+#include "platform/os/os.h"
 #include "platform/os/outcome.h"
 #include "platform/prefs/prefs.h"
 #include "platform/scenes/scenes.h"
@@ -38,6 +39,7 @@ void ForgetLastRun(const fs::path& dataDir) {
   game::CrossPromo::ResetForTests();
   game::PromoIcon2::ResetForTests();
   game::QuilloServerAds::ResetForTests();
+  os::ResetForTests();  // the device: activity indicator, sleep timeout, addresses opened
 }
 
 ReplaySession::ReplaySession(Settings settings, input::InputFile file, fs::path scratch,

@@ -40,7 +40,8 @@ std::optional<ReplayMark::Kind> MarkKind(std::string_view line);
 
 /// What a run of the game keeps across its scenes in the process rather than in its world, put
 /// back as a fresh process has it before another run in the same process: the progress read
-/// afresh from `dataDir`, the promotion rotations' counters at their start.
+/// afresh from `dataDir`, the promotion rotations' counters at their start, the device's state
+/// (the activity indicator, the sleep timeout).
 void ForgetLastRun(const std::filesystem::path& dataDir);
 
 class ReplaySession {

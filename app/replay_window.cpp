@@ -121,8 +121,10 @@ class Viewer {
       if (liveNotice_ > 0) {
         --liveNotice_;
         const std::string text = "You play on; recording into " + record_.string();
-        Panel({8 * k_, h - 40 * k_, width(text, 16 * k_) + 20 * k_, 32 * k_}, 0.6f);
-        Text(text, 18 * k_, h - 30 * k_, 16 * k_, {1, 1, 1, 1});
+        // Bottom centre, between the game's own corners of buttons.
+        const float tw = width(text, 16 * k_), x = (static_cast<float>(w) - tw) / 2;
+        Panel({x - 10 * k_, 8 * k_, tw + 20 * k_, 32 * k_}, 0.6f);
+        Text(text, x, 18 * k_, 16 * k_, {1, 1, 1, 1});
       }
       return;
     }

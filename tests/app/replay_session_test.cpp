@@ -58,6 +58,39 @@ std::string Fingerprint(World& world) {
   return out.str();
 }
 
+// The log of a headless run of the file, as `play --headless --input` makes it.
+std::vector<std::string> HeadlessLog(const std::filesystem::path& path) {
+  std::vector<std::string> lines;
+  test::TempDir data("bw-replay-headless");
+  Settings s = ContentSettings();
+  s.dataDir = data.Path();
+  input::InputFile file = Load(path);
+  if (file.screen) {
+    s.windowWidth = file.screen->x;
+    s.windowHeight = file.screen->y;
+  }
+  ForgetLastRun(data.Path());  // as a fresh process
+  const std::optional<uint64_t> frames = file.frames;
+  input::RunLimits limits;
+  limits.seconds = file.seconds.value_or(600);
+  Session session;
+  SessionStart start;
+  start.gamePlay = !file.fullGame;
+  start.level = file.level;
+  start.seed = file.seed.value_or(12345);
+  if (file.fullGame) limits.finished = [&] { return session.player()->Finished(); };
+  start.file = std::move(file);
+  start.print = [&](std::string_view l) { lines.emplace_back(l); };
+  EXPECT_FALSE(session.Start(s, std::move(start)));
+  if (frames) {
+    limits.seconds = input::kMaxGameSeconds;
+    limits.finished = [] { return false; };
+    limits.afterFrame = [&] { return session.world().frameCount() >= *frames; };
+  }
+  input::RunUntilOutcome(session.world(), limits);
+  return lines;
+}
+
 // A replay session with what it prints kept.
 struct Viewer {
   explicit Viewer(input::InputFile file)
@@ -116,49 +149,50 @@ TEST(ReplaySession, MarkKindsOfLogLines) {
   for (const auto& [line, kind] : cases) EXPECT_EQ(MarkKind(line), kind) << line;
 }
 
+// One run at a time, as in the game: each viewer ends before the next starts.
 TEST(ReplaySession, SeekingBackAndForthPlaysTheSameGameAsAStraightRun) {
-  Viewer straight(Load(kRecording));
-  straight.StepTo(1500);
-  const std::string at1500 = Fingerprint(straight.session.world());
-  straight.StepTo(straight.session.Length());
-
-  Viewer seeking(Load(kRecording));
-  seeking.SeekTo(2000);  // forward, past the third heap
-  seeking.SeekTo(300);   // back: a new start
-  seeking.SeekTo(1500);
-  EXPECT_EQ(Fingerprint(seeking.session.world()), at1500);
-  seeking.SeekTo(900);
-  seeking.StepTo(seeking.session.Length());
-  EXPECT_EQ(Fingerprint(seeking.session.world()), Fingerprint(straight.session.world()));
-  EXPECT_FALSE(seeking.session.Diverged());
-  // Each line once, in order, however often its frame was played.
-  EXPECT_EQ(seeking.printed, straight.printed);
-
-  // And the log is a headless run's.
-  std::vector<std::string> headless;
+  std::string at1500, atEnd;
+  std::vector<std::string> log;
   {
-    test::TempDir data("bw-replay-headless");
-    Settings s = ContentSettings();
-    s.dataDir = data.Path();
-    input::InputFile file = Load(kRecording);
-    s.windowWidth = file.screen->x;
-    s.windowHeight = file.screen->y;
-    const uint64_t frames = *file.frames;
-    ForgetLastRun(data.Path());  // as a fresh process
-    Session session;
-    SessionStart start;
-    start.file = std::move(file);
-    start.level = 2;
-    start.seed = 12345;
-    start.print = [&](std::string_view l) { headless.emplace_back(l); };
-    ASSERT_FALSE(session.Start(s, std::move(start)));
-    input::RunLimits limits;
-    limits.seconds = input::kMaxGameSeconds;
-    limits.finished = [] { return false; };
-    limits.afterFrame = [&] { return session.world().frameCount() >= frames; };
-    input::RunUntilOutcome(session.world(), limits);
+    Viewer straight(Load(kRecording));
+    straight.StepTo(1500);
+    at1500 = Fingerprint(straight.session.world());
+    straight.StepTo(straight.session.Length());
+    atEnd = Fingerprint(straight.session.world());
+    log = straight.printed;
   }
-  EXPECT_EQ(straight.printed, headless);
+  {
+    Viewer seeking(Load(kRecording));
+    seeking.SeekTo(2000);  // forward, past the third heap
+    seeking.SeekTo(300);   // back: a new start
+    seeking.SeekTo(1500);
+    EXPECT_EQ(Fingerprint(seeking.session.world()), at1500);
+    seeking.SeekTo(900);
+    seeking.StepTo(seeking.session.Length());
+    EXPECT_EQ(Fingerprint(seeking.session.world()), atEnd);
+    EXPECT_FALSE(seeking.session.Diverged());
+    // Each line once, in order, however often its frame was played.
+    EXPECT_EQ(seeking.printed, log);
+  }
+  // And the log is a headless run's.
+  EXPECT_EQ(log, HeadlessLog(kRecording));
+}
+
+// A whole game (menus, a level, a returning player's profile) from an input file that is not a
+// recording: its end is where a headless run ends, and seeking about prints that run's log.
+TEST(ReplaySession, AWholeGameSeeksAsItPlays) {
+  const std::filesystem::path file = BW_SOURCE_DIR "/content/playthroughs/frontend-returning.json";
+  std::vector<std::string> log;
+  {
+    Viewer v(Load(file));
+    const uint64_t end = v.session.Length();
+    v.SeekTo(end);
+    v.SeekTo(end / 2);
+    v.SeekTo(end);
+    EXPECT_FALSE(v.session.Diverged());
+    log = v.printed;
+  }
+  EXPECT_EQ(log, HeadlessLog(file));
 }
 
 TEST(ReplaySession, StepRunsExactlyOneFixedFrame) {
@@ -184,26 +218,30 @@ TEST(ReplaySession, StepRunsExactlyOneFixedFrame) {
 TEST(ReplaySession, ATakenOverPlayReplaysItsWholeRun) {
   test::TempDir out("bw-takeover");
   const std::filesystem::path rec = out.Path() / "taken.json";
-  // 7.6 s in the excavator's stick is held back by the recording: taking over lets it go.
-  Viewer live(Load(kRecording));
-  live.SeekTo(460);
-  ASSERT_NE(input::GetAxis("ExcvatorVer"), 0.0f);
-  live.session.TakeOver(rec);
-  EXPECT_TRUE(live.session.Live());
-  live.session.Step();
-  EXPECT_EQ(input::GetAxis("ExcvatorVer"), 0.0f);
-  // The player drives on by keys, between frames as the window's keys come.
-  for (const auto& [key, frames] :
-       std::vector<std::pair<input::Key, int>>{{input::Key::E, 40}, {input::Key::R, 30}}) {
-    input::PressKey(key);
-    for (int i = 0; i < frames; ++i) live.session.Step();
-    input::ReleaseKey(key);
+  std::string end;
+  std::vector<std::string> log;
+  {
+    // 7.6 s in the excavator's stick is held back by the recording: taking over lets it go.
+    Viewer live(Load(kRecording));
+    live.SeekTo(460);
+    ASSERT_NE(input::GetAxis("ExcvatorVer"), 0.0f);
+    live.session.TakeOver(rec);
+    EXPECT_TRUE(live.session.Live());
     live.session.Step();
+    EXPECT_EQ(input::GetAxis("ExcvatorVer"), 0.0f);
+    // The player drives on by keys, between frames as the window's keys come.
+    for (const auto& [key, frames] :
+         std::vector<std::pair<input::Key, int>>{{input::Key::E, 40}, {input::Key::R, 30}}) {
+      input::PressKey(key);
+      for (int i = 0; i < frames; ++i) live.session.Step();
+      input::ReleaseKey(key);
+      live.session.Step();
+    }
+    live.StepTo(900);
+    ASSERT_TRUE(live.session.session().recording()->Write("running"));
+    end = Fingerprint(live.session.world());
+    log = live.printed;
   }
-  live.StepTo(900);
-  ASSERT_TRUE(live.session.session().recording()->Write("running"));
-  const std::string end = Fingerprint(live.session.world());
-
   input::InputFile taken = Load(rec);
   EXPECT_EQ(taken.frames, 900u);
   EXPECT_EQ(taken.content, ContentChecksum(ContentSettings().contentDir));  // checked when it is replayed
@@ -214,7 +252,7 @@ TEST(ReplaySession, ATakenOverPlayReplaysItsWholeRun) {
   EXPECT_EQ(replay.session.Length(), 900u);
   replay.StepTo(900);
   EXPECT_EQ(Fingerprint(replay.session.world()), end);
-  EXPECT_EQ(replay.printed, live.printed);
+  EXPECT_EQ(replay.printed, log);
 }
 
 // The viewer asks before playing a recording of another version or other content; a file
