@@ -9,6 +9,11 @@
 //
 // Everything here runs on the main thread. Rendering reads the World through the render
 // model (platform/render) and the UI model's draw list; it never changes the World.
+//
+// The functions below live in the window module (beachworks-gl.so, with SDL, GL and audio),
+// which the game opens on the first call of any of them: a headless run without pictures never
+// loads those libraries. A new function here needs its entry in impl/module.h, impl/module.cpp
+// and loader.cpp (the executable's side).
 #include <cstdint>
 #include <functional>
 #include <string>
