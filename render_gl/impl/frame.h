@@ -35,6 +35,8 @@ size_t DrawWorldToWindow(Renderer& renderer, World& world, int w, int h, const O
 /// Draws `world` into the renderer's multisampled offscreen framebuffer and reads it back
 /// (rows bottom-up). False with the reason.
 bool DrawWorldToImage(Renderer& renderer, World& world, int w, int h, Image& out, std::string& error);
+/// Reads the window's frame as drawn (its back buffer, before the swap), rows bottom-up.
+bool ReadWindowFrame(int w, int h, Image& out);
 /// Draws `world` offscreen (the window's renderer, else the headless one) and resolves it as a
 /// window's swap would, then waits for the GL to finish: one frame of a headless benchmark.
 bool DrawOffscreenFrame(World& world, int w, int h, std::string& error);

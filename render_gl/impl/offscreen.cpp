@@ -161,6 +161,25 @@ void OffscreenTarget::Release() {
   samples_ = -1;
 }
 
+namespace {
+void ReadOpaquePixels(int w, int h, Image& out) {
+  out.width = w;
+  out.height = h;
+  out.rgba.assign(static_cast<size_t>(w) * h * 4, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
+  // The picture is opaque whatever the blending left in the alpha channel.
+  for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
+}
+}  // namespace
+
+bool ReadWindowFrame(int w, int h, Image& out) {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  ReadOpaquePixels(w, h, out);
+  return true;
+}
+
 bool DrawWorldToImage(Renderer& renderer, World& world, int w, int h, Image& out, std::string& error) {
   OffscreenTarget& target = renderer.offscreen();
   renderer.SetStill(true);
@@ -169,14 +188,8 @@ bool DrawWorldToImage(Renderer& renderer, World& world, int w, int h, Image& out
   renderer.SetStill(false);
   if (!ready) return false;
   target.Resolve();
-  out.width = w;
-  out.height = h;
-  out.rgba.assign(static_cast<size_t>(w) * h * 4, 0);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
+  ReadOpaquePixels(w, h, out);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  // The picture is opaque whatever the blending left in the alpha channel.
-  for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -314,8 +315,13 @@ class Window {
         shot = true;
         Image image;
         std::string error;
-        if (DrawWorldToImage(*renderer_, W(), pixelW_, pixelH_, image, error) &&
-            WritePng(o_.screenshotPath, image, error))
+        // BEACHWORKS_SHOT_AS_FRAME=1: the frame as the player sees it (the frame-time settings),
+        // for comparing what the software path draws; else a still at the full settings.
+        const char* asFrame = std::getenv("BEACHWORKS_SHOT_AS_FRAME");
+        const bool drawn = asFrame && *asFrame && std::string_view(asFrame) != "0"
+                               ? ReadWindowFrame(pixelW_, pixelH_, image)
+                               : DrawWorldToImage(*renderer_, W(), pixelW_, pixelH_, image, error);
+        if (drawn && WritePng(o_.screenshotPath, image, error))
           log::Line("screenshot written: " + o_.screenshotPath);
         else
           log::Line("screenshot " + o_.screenshotPath + ": " + error);
