@@ -84,31 +84,31 @@ void Cap(Builder& b, float y, float radius, bool up, int segments) {
   for (int s = 0; s < segments; ++s) b.Tri(centre, centre + 1 + s, centre + 2 + s);
 }
 
-MeshData Sphere() {
+MeshData Sphere(int segments) {
   Builder b;
   std::vector<ProfilePoint> profile;
-  const int rings = 16;
+  const int rings = segments / 2;
   for (int i = 0; i <= rings; ++i) {
     const float t = static_cast<float>(i) / rings;  // 0 bottom, 1 top
     const float phi = -kPi / 2 + t * kPi;
     profile.push_back({0.5f * std::cos(phi), 0.5f * std::sin(phi), {std::cos(phi), std::sin(phi)}, t});
   }
-  Revolve(b, profile, 32);
+  Revolve(b, profile, segments);
   return b.m;
 }
 
-MeshData Cylinder() {
+MeshData Cylinder(int segments) {
   Builder b;
-  Revolve(b, {{0.5f, -1, {1, 0}, 0}, {0.5f, 1, {1, 0}, 1}}, 32);
-  Cap(b, 1, 0.5f, true, 32);
-  Cap(b, -1, 0.5f, false, 32);
+  Revolve(b, {{0.5f, -1, {1, 0}, 0}, {0.5f, 1, {1, 0}, 1}}, segments);
+  Cap(b, 1, 0.5f, true, segments);
+  Cap(b, -1, 0.5f, false, segments);
   return b.m;
 }
 
-MeshData Capsule() {
+MeshData Capsule(int segments) {
   Builder b;
   std::vector<ProfilePoint> profile;
-  const int half = 8;
+  const int half = segments / 4;
   // Lower hemisphere centred at y −0.5, upper at +0.5: total height 2, radius 0.5.
   for (int i = 0; i <= half; ++i) {
     const float phi = -kPi / 2 + static_cast<float>(i) / half * kPi / 2;
@@ -120,16 +120,16 @@ MeshData Capsule() {
     profile.push_back({0.5f * std::cos(phi), 0.5f + 0.5f * std::sin(phi), {std::cos(phi), std::sin(phi)}, 0});
   }
   for (auto& p : profile) p.v = (p.y + 1) / 2;
-  Revolve(b, profile, 32);
+  Revolve(b, profile, segments);
   return b.m;
 }
 
-MeshData Cone() {
+MeshData Cone(int segments) {
   Builder b;
   // Side normals lean up by the slope: radius 0.5 over height 1.
   const glm::vec2 n = glm::normalize(glm::vec2(1, 0.5f));
-  Revolve(b, {{0.5f, -0.5f, n, 0}, {0.0005f, 0.5f, n, 1}}, 32);
-  Cap(b, -0.5f, 0.5f, false, 32);
+  Revolve(b, {{0.5f, -0.5f, n, 0}, {0.0005f, 0.5f, n, 1}}, segments);
+  Cap(b, -0.5f, 0.5f, false, segments);
   return b.m;
 }
 
@@ -163,22 +163,24 @@ MeshData QuadMesh() {
 
 }  // namespace
 
-MeshData MakeMesh(render::Mesh mesh) {
+MeshData MakeMesh(render::Mesh mesh, MeshDetail detail) {
+  // Round shapes: 32 segments around, 16 in the low detail.
+  const int segments = detail == MeshDetail::Low ? 16 : 32;
   switch (mesh) {
     case render::Mesh::Cube:
       return Cube();
     case render::Mesh::Sphere:
-      return Sphere();
+      return Sphere(segments);
     case render::Mesh::Cylinder:
-      return Cylinder();
+      return Cylinder(segments);
     case render::Mesh::Capsule:
-      return Capsule();
+      return Capsule(segments);
     case render::Mesh::Plane:
       return Plane();
     case render::Mesh::Quad:
       return QuadMesh();
     case render::Mesh::Cone:
-      return Cone();
+      return Cone(segments);
   }
   return Cube();
 }

@@ -17,7 +17,11 @@
 namespace bw::render_gl {
 namespace {
 
-const char* kMainVertex = R"(#version 330 core
+// After a "#version" line and the defines SHADOW_TAPS (1 or 4), SHORT (0 or 1) and TEXTURED
+// (0 or 1). The full path lights every pixel; the short one, for a software rasteriser, lights
+// the vertices (exact on the flat faces of boxes and planes) and leaves a pixel one texture
+// fetch, one shadow compare and the fog.
+const char* kMainVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -26,26 +30,47 @@ uniform mat3 uNormalMat;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform vec4 uUvTransform;  // scale xy, offset zw
+uniform vec3 uCamPos;
+#if TEXTURED
+out vec2 vUv;
+#endif
+#if SHORT
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+out vec3 vAmbient;
+out vec3 vSun;        // the sun's light where it is not shadowed
+out vec3 vShadowPos;  // shadow-map coordinates and the biased depth to compare
+out vec3 vView;       // from the camera; its length is the fog distance
+#else
 out vec3 vWorld;
 out vec3 vNormal;
-out vec2 vUv;
 out vec4 vLightPos;
+#endif
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
+#if TEXTURED
+  vUv = aUv * uUvTransform.xy + uUvTransform.zw;
+#endif
+#if SHORT
+  vec3 n = normalize(uNormalMat * aNormal);
+  float ndl = max(dot(n, -uLightDir), 0.0);
+  vAmbient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+  vSun = uLightColor * ndl;
+  vec4 l = uLightViewProj * w;  // orthographic: w is 1
+  vShadowPos = vec3(l.xy * 0.5 + 0.5, l.z * 0.5 + 0.5 - (0.0006 + 0.0025 * (1.0 - ndl)));
+  vView = w.xyz - uCamPos;
+#else
   vWorld = w.xyz;
   vNormal = uNormalMat * aNormal;
-  vUv = aUv * uUvTransform.xy + uUvTransform.zw;
   vLightPos = uLightViewProj * w;
+#endif
   gl_Position = uViewProj * w;
 }
 )";
 
-// After a "#version" line and the SHADOW_TAPS define (1 or 4).
 const char* kMainFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUv;
-in vec4 vLightPos;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadowMap;
 uniform vec4 uColor;
@@ -58,7 +83,36 @@ uniform vec3 uFogColor;
 uniform vec3 uFog;          // start, end, on
 uniform int uShadows;
 uniform float uShadowTexel;
+#if TEXTURED
+in vec2 vUv;
+#endif
 out vec4 outColor;
+
+vec3 Fog(vec3 c, float d) {
+  if (uFog.z < 0.5) return c;
+  return mix(c, uFogColor, clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0));
+}
+
+#if SHORT
+in vec3 vAmbient;
+in vec3 vSun;
+in vec3 vShadowPos;
+in vec3 vView;
+
+void main() {
+#if TEXTURED
+  vec4 base = uColor * texture(uTex, vUv);
+#else
+  vec4 base = uColor;
+#endif
+  // Outside the map the border (depth 1) leaves the pixel lit.
+  float lit = uShadows == 1 ? texture(uShadowMap, vShadowPos) : 1.0;
+  outColor = vec4(Fog(base.rgb * (vAmbient + vSun * lit), length(vView)), base.a);
+}
+#else
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vLightPos;
 
 float Shadow(float ndl) {
   vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
@@ -84,13 +138,9 @@ void main() {
   float lit = (uShadows == 1 && ndl > 0.0) ? Shadow(ndl) : 1.0;
   vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
   vec3 c = base.rgb * (ambient + uLightColor * ndl * lit);
-  if (uFog.z > 0.5) {
-    float d = length(vWorld - uCamPos);
-    float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-    c = mix(c, uFogColor, f);
-  }
-  outColor = vec4(c, base.a);
+  outColor = vec4(Fog(c, length(vWorld - uCamPos)), base.a);
 }
+#endif
 )";
 
 const char* kShadowVertex = R"(#version 330 core
@@ -105,19 +155,23 @@ void main() {}
 )";
 
 const char* kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec3 vDir;
 void main() {
   // One triangle that covers the screen.
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vNdc = p;
+  // From the near plane to the far plane through this point: on those planes world positions
+  // are affine in the screen position, so the direction interpolates exactly.
+  vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
+  vDir = b.xyz / b.w - a.xyz / a.w;
   // On the far plane: drawn after the opaque items, it shades only the pixels they left.
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+in vec3 vDir;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -125,9 +179,7 @@ uniform vec3 uSunDir;    // towards the sun
 uniform vec3 uSunColor;  // zero without a light
 out vec4 outColor;
 void main() {
-  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
+  vec3 d = normalize(vDir);
   vec3 c = d.y > 0.0 ? mix(uHorizon, uTop, pow(d.y, 0.6)) : mix(uHorizon, uGround, clamp(-d.y * 6.0, 0.0, 1.0));
   float s = max(dot(d, uSunDir), 0.0);
   c += uSunColor * (pow(s, 900.0) * 1.2 + pow(s, 16.0) * 0.12);
@@ -167,21 +219,26 @@ Renderer::~Renderer() {
     if (m.vbo) glDeleteBuffers(1, &m.vbo);
     if (m.ibo) glDeleteBuffers(1, &m.ibo);
   }
+  for (GpuMesh& m : lowMeshes_) {
+    if (m.vao) glDeleteVertexArrays(1, &m.vao);
+    if (m.vbo) glDeleteBuffers(1, &m.vbo);
+    if (m.ibo) glDeleteBuffers(1, &m.ibo);
+  }
   for (auto& [key, t] : textures_)
     if (t.id) glDeleteTextures(1, &t.id);
   if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
   if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
   if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
-  for (GLuint p : {mainProgram_, shadowProgram_, skyProgram_})
+  for (GLuint p : {full_.id, shortTextured_.id, shortPlain_.id, shadowProgram_, skyProgram_})
     if (p) glDeleteProgram(p);
 }
 
-GLint Renderer::U(const char* name) {
-  auto it = mainUniforms_.find(name);
-  if (it != mainUniforms_.end()) return it->second;
-  const GLint loc = glGetUniformLocation(mainProgram_, name);
-  mainUniforms_.emplace(name, loc);
+GLint Renderer::LitProgram::U(const char* name) {
+  auto it = uniforms.find(name);
+  if (it != uniforms.end()) return it->second;
+  const GLint loc = glGetUniformLocation(id, name);
+  uniforms.emplace(name, loc);
   return loc;
 }
 
@@ -227,15 +284,19 @@ bool Renderer::Init(std::string& error) {
     adaptiveScale_ = true;
     shadowInterval_ = 2;
   }
-  if (!BuildMainProgram(error)) return false;
+  if (!BuildLitProgram(full_, false, true, error) || !BuildLitProgram(shortTextured_, true, true, error) ||
+      !BuildLitProgram(shortPlain_, true, false, error))
+    return false;
+  shortPath_ = software_;
   shadowProgram_ = BuildProgram("shadow", kShadowVertex, kShadowFragment, error);
   if (!shadowProgram_) return false;
   skyProgram_ = BuildProgram("sky", kSkyVertex, kSkyFragment, error);
   if (!skyProgram_) return false;
 
-  for (int i = 0; i < 7; ++i) {
-    const MeshData data = MakeMesh(static_cast<render::Mesh>(i));
-    GpuMesh& m = meshes_[static_cast<size_t>(i)];
+  for (int i = 0; i < 14; ++i) {
+    const MeshData data =
+        MakeMesh(static_cast<render::Mesh>(i % 7), i < 7 ? MeshDetail::Full : MeshDetail::Low);
+    GpuMesh& m = (i < 7 ? meshes_ : lowMeshes_)[static_cast<size_t>(i % 7)];
     glGenVertexArrays(1, &m.vao);
     glGenBuffers(1, &m.vbo);
     glGenBuffers(1, &m.ibo);
@@ -264,8 +325,11 @@ bool Renderer::Init(std::string& error) {
   AllocateShadowMap();
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // Beyond the map's edge the border's depth of 1 leaves everything lit.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+  const GLfloat border[4] = {1, 1, 1, 1};
+  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   glGenFramebuffers(1, &shadowFbo_);
@@ -374,9 +438,11 @@ void Renderer::DrawShadowMap(const render::RenderScene& scene, const glm::mat4& 
   const GLint uModel = glGetUniformLocation(shadowProgram_, "uModel");
   glUniformMatrix4fv(glGetUniformLocation(shadowProgram_, "uLightViewProj"), 1, GL_FALSE,
                      glm::value_ptr(lightViewProj));
+  // The short path's map takes the round shapes in low detail: a shadow shows no facets.
+  const auto& meshes = shortPath_ ? lowMeshes_ : meshes_;
   for (const render::DrawItem& item : scene.items) {
     if (!item.castShadows || item.transparent) continue;
-    const GpuMesh& m = meshes_[static_cast<size_t>(item.mesh)];
+    const GpuMesh& m = meshes[static_cast<size_t>(item.mesh)];
     glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(item.world));
     glBindVertexArray(m.vao);
     glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
@@ -385,14 +451,16 @@ void Renderer::DrawShadowMap(const render::RenderScene& scene, const glm::mat4& 
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-bool Renderer::BuildMainProgram(std::string& error) {
-  const std::string fragment = std::string("#version 330 core\n#define SHADOW_TAPS ") +
-                               std::to_string(shadowTaps_) + "\n" + kMainFragment;
-  const GLuint program = BuildProgram("lit", kMainVertex, fragment.c_str(), error);
-  if (!program) return false;
-  if (mainProgram_) glDeleteProgram(mainProgram_);
-  mainProgram_ = program;
-  mainUniforms_.clear();
+bool Renderer::BuildLitProgram(LitProgram& program, bool shortPath, bool textured, std::string& error) {
+  const std::string defines = std::string("#version 330 core\n#define SHADOW_TAPS ") +
+                              std::to_string(shadowTaps_) + "\n#define SHORT " + (shortPath ? "1" : "0") +
+                              "\n#define TEXTURED " + (textured ? "1" : "0") + "\n";
+  const std::string vertex = defines + kMainVertex, fragment = defines + kMainFragment;
+  const GLuint id = BuildProgram(shortPath ? "short lit" : "lit", vertex.c_str(), fragment.c_str(), error);
+  if (!id) return false;
+  if (program.id) glDeleteProgram(program.id);
+  program.id = id;
+  program.uniforms.clear();
   return true;
 }
 
@@ -407,10 +475,12 @@ bool Renderer::SetQuality(std::string_view shadows, std::string_view antiAliasin
   const bool high = shadows == "high" || (shadows != "low" && !software_);
   shadowsOn_ = shadows != "off";
   const int size = high ? 2048 : 1024, taps = high ? 4 : 1;
+  // High shadows (the quality preset) take the full path on any GL.
+  shortPath_ = software_ && !high;
   if (taps != shadowTaps_) {
     const int old = shadowTaps_;
     shadowTaps_ = taps;
-    if (!BuildMainProgram(error)) {
+    if (!BuildLitProgram(full_, false, true, error)) {
       shadowTaps_ = old;
       return false;
     }
@@ -511,20 +581,26 @@ void Renderer::Draw3D(const render::RenderScene& scene, GLuint fbo, int w, int h
   std::stable_sort(transparent.begin(), transparent.end(),
                    [](auto& a, auto& b) { return a.first > b.first; });
 
-  glUseProgram(mainProgram_);
-  glUniformMatrix4fv(U("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniformMatrix4fv(U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
-  glUniform3fv(U("uLightDir"), 1, glm::value_ptr(lightDir));
-  glUniform3fv(U("uLightColor"), 1, glm::value_ptr(lightColor));
-  glUniform3fv(U("uAmbientSky"), 1, glm::value_ptr(env.ambient));
   const glm::vec3 ambientGround = env.ambient * glm::mix(glm::vec3(1), env.ground, 0.5f) * 0.75f;
-  glUniform3fv(U("uAmbientGround"), 1, glm::value_ptr(ambientGround));
-  glUniform3fv(U("uCamPos"), 1, glm::value_ptr(cam.position));
-  glUniform3fv(U("uFogColor"), 1, glm::value_ptr(env.fogColor));
-  glUniform3f(U("uFog"), env.fogStart, env.fogEnd, env.fog ? 1.0f : 0.0f);
-  glUniform1f(U("uShadowTexel"), 1.0f / static_cast<float>(shadowSize_));
-  glUniform1i(U("uTex"), 0);
-  glUniform1i(U("uShadowMap"), 1);
+  // The frame's uniforms, set once per program on its first use in this frame.
+  auto begin = [&](LitProgram& p) {
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.U("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniformMatrix4fv(p.U("uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
+    glUniform3fv(p.U("uLightDir"), 1, glm::value_ptr(lightDir));
+    glUniform3fv(p.U("uLightColor"), 1, glm::value_ptr(lightColor));
+    glUniform3fv(p.U("uAmbientSky"), 1, glm::value_ptr(env.ambient));
+    glUniform3fv(p.U("uAmbientGround"), 1, glm::value_ptr(ambientGround));
+    glUniform3fv(p.U("uCamPos"), 1, glm::value_ptr(cam.position));
+    glUniform3fv(p.U("uFogColor"), 1, glm::value_ptr(env.fogColor));
+    glUniform3f(p.U("uFog"), env.fogStart, env.fogEnd, env.fog ? 1.0f : 0.0f);
+    glUniform1f(p.U("uShadowTexel"), 1.0f / static_cast<float>(shadowSize_));
+    glUniform1i(p.U("uTex"), 0);
+    glUniform1i(p.U("uShadowMap"), 1);
+  };
+  LitProgram* programs[3] = {&full_, &shortTextured_, &shortPlain_};
+  bool begun[3] = {};
+  int current = -1;
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   glActiveTexture(GL_TEXTURE0);
@@ -533,28 +609,50 @@ void Renderer::Draw3D(const render::RenderScene& scene, GLuint fbo, int w, int h
   glDepthFunc(GL_LESS);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
-  const GLint uModel = U("uModel"), uNormal = U("uNormalMat"), uColor = U("uColor"), uUv = U("uUvTransform"),
-              uShadows = U("uShadows");
-  auto draw = [&](const render::DrawItem& item) {
+  // Pixels a round shape's radius covers, per metre at a depth of one metre.
+  const float pixelsPerRadian =
+      static_cast<float>(h) * 0.5f / std::tan(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)) * 0.5f);
+  auto draw = [&](float depth, const render::DrawItem& item) {
+    // The short path takes items without a texture through a program that fetches none.
+    const int which = !shortPath_ ? 0 : item.texture.empty() ? 2 : 1;
+    LitProgram& p = *programs[which];
+    if (which != current) {
+      if (!begun[which])
+        begin(p);
+      else
+        glUseProgram(p.id);
+      begun[which] = true;
+      current = which;
+    }
     const glm::mat3 normal = NormalMatrix(item.world);
     // Outward faces are counter-clockwise in world terms and become clockwise on screen
     // after the Z mirror; a mirrored model matrix turns them back once more.
     const bool mirrored = glm::determinant(glm::mat3(item.world)) < 0;
     glFrontFace(mirrored ? GL_CCW : GL_CW);
-    glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(item.world));
-    glUniformMatrix3fv(uNormal, 1, GL_FALSE, glm::value_ptr(normal));
-    glUniform4fv(uColor, 1, glm::value_ptr(item.color));
-    glUniform4f(uUv, item.textureScale.x, item.textureScale.y, item.textureOffset.x, item.textureOffset.y);
-    glUniform1i(uShadows, shadows && item.receiveShadows ? 1 : 0);
-    glBindTexture(GL_TEXTURE_2D, TextureFor(item.textureAsset, item.texture));
-    const GpuMesh& m = meshes_[static_cast<size_t>(item.mesh)];
+    glUniformMatrix4fv(p.U("uModel"), 1, GL_FALSE, glm::value_ptr(item.world));
+    glUniformMatrix3fv(p.U("uNormalMat"), 1, GL_FALSE, glm::value_ptr(normal));
+    glUniform4fv(p.U("uColor"), 1, glm::value_ptr(item.color));
+    glUniform4f(p.U("uUvTransform"), item.textureScale.x, item.textureScale.y, item.textureOffset.x,
+                item.textureOffset.y);
+    glUniform1i(p.U("uShadows"), shadows && item.receiveShadows ? 1 : 0);
+    if (which != 2) glBindTexture(GL_TEXTURE_2D, TextureFor(item.textureAsset, item.texture));
+    // On the short path a round shape less than 48 pixels in radius is drawn with half the
+    // segments: its outline stays within a pixel of the full one.
+    bool low = false;
+    if (shortPath_) {
+      const float radius =
+          0.5f * std::max({glm::length(glm::vec3(item.world[0])), glm::length(glm::vec3(item.world[1])),
+                           glm::length(glm::vec3(item.world[2]))});
+      low = depth <= 0 || radius * pixelsPerRadian < 48 * depth;
+    }
+    const GpuMesh& m = (low ? lowMeshes_ : meshes_)[static_cast<size_t>(item.mesh)];
     glBindVertexArray(m.vao);
     glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
     ++drawCalls_;
   };
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  for (auto& [d, item] : opaque) draw(*item);
+  for (auto& [d, item] : opaque) draw(d, *item);
   MarkPass("opaque");
   if (cam.sky) {
     glDepthFunc(GL_LEQUAL);  // the sky lies on the far plane, where the cleared depth is
@@ -574,14 +672,14 @@ void Renderer::Draw3D(const render::RenderScene& scene, GLuint fbo, int w, int h
     ++drawCalls_;
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
-    glUseProgram(mainProgram_);
+    current = -1;
     MarkPass("sky");
   }
 
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  for (auto& [d, item] : transparent) draw(*item);
+  for (auto& [d, item] : transparent) draw(d, *item);
   MarkPass("transparent");
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);

@@ -125,10 +125,17 @@ class Renderer {
   void UpdateShadowMap(const render::RenderScene& scene, const glm::mat4& lightViewProj);
   void Draw3D(const render::RenderScene& scene, GLuint fbo, int w, int h);
 
-  GLuint mainProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0;
-  std::map<std::string, GLint> mainUniforms_;
-  GLint U(const char* name);
-  std::array<GpuMesh, 7> meshes_{};
+  struct LitProgram {
+    GLuint id = 0;
+    std::map<std::string, GLint> uniforms;
+    GLint U(const char* name);
+  };
+  /// The full path lights each pixel; the short ones (a software rasteriser below high shadows)
+  /// light the vertices, one with the texture fetch and one without.
+  LitProgram full_, shortTextured_, shortPlain_;
+  bool BuildLitProgram(LitProgram& program, bool shortPath, bool textured, std::string& error);
+  GLuint shadowProgram_ = 0, skyProgram_ = 0;
+  std::array<GpuMesh, 7> meshes_{}, lowMeshes_{};
   GLuint skyVao_ = 0;
   GLuint shadowFbo_ = 0, shadowTexture_ = 0;
   int shadowSize_ = 2048;
@@ -137,7 +144,7 @@ class Renderer {
   int shadowTaps_ = 4;  ///< filtered shadow-map compares a pixel: 4 on a GPU, 1 on a CPU
   bool shadowsOn_ = true;
   bool software_ = false;
-  bool BuildMainProgram(std::string& error);
+  bool shortPath_ = false;  ///< software, shadows below high: the short lit programs, low meshes
   void AllocateShadowMap();
   GLuint whiteTexture_ = 0;
   std::map<std::string, GpuTexture> textures_;
