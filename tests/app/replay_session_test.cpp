@@ -181,7 +181,7 @@ TEST(ReplaySession, SeekingBackAndForthPlaysTheSameGameAsAStraightRun) {
 // A whole game (menus, a level, a returning player's profile) from an input file that is not a
 // recording: its end is where a headless run ends, and seeking about prints that run's log.
 TEST(ReplaySession, AWholeGameSeeksAsItPlays) {
-  const std::filesystem::path file = BW_SOURCE_DIR "/content/playthroughs/frontend-returning.json";
+  const std::filesystem::path file = BW_SOURCE_DIR "/content/playthroughs/frontend-pause-and-locks.json";
   std::vector<std::string> log;
   {
     Viewer v(Load(file));
