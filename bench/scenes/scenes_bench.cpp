@@ -1,6 +1,7 @@
 // Scene loading and content checking.
 //
-// Goals: a generated scene of 10,000 objects with components and links loads within 100 ms;
+// Goals: a generated scene of 10,000 objects with components and links loads within 40 ms on a
+// quiet core (figures in docs/engine-core.md);
 // the whole shipped content tree checks within 2 s.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
