@@ -33,6 +33,14 @@ out vec4 outColor;
 void main() { outColor = texture(uTex, vUv) * vColor; }
 )";
 
+// Plain rectangles fetch no texel: on a software rasteriser that is most of their cost.
+const char* kPlainFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+out vec4 outColor;
+void main() { outColor = vColor; }
+)";
+
 }  // namespace
 
 std::u32string DecodeUtf8(std::string_view s) {
@@ -70,6 +78,7 @@ std::u32string DecodeUtf8(std::string_view s) {
 
 Canvas2D::~Canvas2D() {
   if (program_) glDeleteProgram(program_);
+  if (plainProgram_) glDeleteProgram(plainProgram_);
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
   if (white_) glDeleteTextures(1, &white_);
@@ -79,7 +88,10 @@ Canvas2D::~Canvas2D() {
 bool Canvas2D::Init(std::string& error) {
   program_ = BuildProgram("2D", kVertex, kFragment, error);
   if (!program_) return false;
+  plainProgram_ = BuildProgram("2D plain", kVertex, kPlainFragment, error);
+  if (!plainProgram_) return false;
   uScreen_ = glGetUniformLocation(program_, "uScreen");
+  uPlainScreen_ = glGetUniformLocation(plainProgram_, "uScreen");
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
@@ -231,14 +243,19 @@ void Canvas2D::Flush() {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(plainProgram_);
+  glUniform2f(uPlainScreen_, static_cast<float>(width_), static_cast<float>(height_));
   glUseProgram(program_);
   glUniform2f(uScreen_, static_cast<float>(width_), static_cast<float>(height_));
+  GLuint used = program_;
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
                GL_STREAM_DRAW);
   glActiveTexture(GL_TEXTURE0);
   for (const Batch& b : batches_) {
+    const GLuint program = b.texture == white_ ? plainProgram_ : program_;
+    if (program != used) glUseProgram(used = program);
     glBindTexture(GL_TEXTURE_2D, b.texture);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
   }

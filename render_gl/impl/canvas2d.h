@@ -55,7 +55,8 @@ class Canvas2D {
   const stbtt_packedchar* Glyph(char32_t cp) const;
 
   GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0, fontTexture_ = 0;
-  GLint uScreen_ = -1;
+  GLuint plainProgram_ = 0;  // batches of plain colour (the white texture)
+  GLint uScreen_ = -1, uPlainScreen_ = -1;
   int width_ = 1, height_ = 1;
   std::vector<Vertex> vertices_;
   std::vector<Batch> batches_;

@@ -7,11 +7,18 @@ namespace bw::render_gl {
 
 size_t DrawWorld(Renderer& renderer, World& world, GLuint fbo, int w, int h, const Overlays& overlays) {
   renderer.MarkPass("game");
-  const render::RenderScene scene = render::BuildRenderScene(world);
-  renderer.MarkPass("scene list");
-  renderer.DrawScene(scene, fbo, w, h);
+  const UiPicture ui = BuildUiPicture(world, w, h);
+  size_t items = 0;
+  if (ui.covered) {
+    renderer.BeginUiOnly(fbo, w, h);
+  } else {
+    const render::RenderScene scene = render::BuildRenderScene(world);
+    renderer.MarkPass("scene list");
+    renderer.DrawScene(scene, fbo, w, h);
+    items = scene.items.size();
+  }
   Canvas2D& canvas = renderer.canvas();
-  DrawUi(renderer, world, w, h);
+  DrawUi(renderer, world, ui);
   const float size = 16;
   const float lineH = canvas.Ascent(size) + canvas.Descent(size);
   if (!overlays.frameTime.empty()) {
@@ -33,7 +40,7 @@ size_t DrawWorld(Renderer& renderer, World& world, GLuint fbo, int w, int h, con
     }
   if (overlays.help) DrawHelp(canvas, w, h, *overlays.help);
   renderer.FinishFrame();
-  return scene.items.size();
+  return items;
 }
 
 }  // namespace bw::render_gl

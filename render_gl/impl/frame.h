@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/ui.h"
 #include "render_gl/impl/help.h"
 #include "render_gl/impl/images.h"
 #include "render_gl/impl/renderer.h"
@@ -48,8 +49,15 @@ Renderer* WindowRenderer();
 /// current). Null with the reason when neither can be had.
 Renderer* OffscreenRenderer(std::string& error);
 
-/// Queues the UI model's draw list of `world` (when the UI service exists) on the renderer's
-/// canvas, scaled from the UI's screen size to w × h.
-void DrawUi(Renderer& renderer, World& world, int w, int h);
+/// The UI model's draw list of a world for a picture of w × h pixels.
+struct UiPicture {
+  std::vector<ui::DrawItem> items;
+  glm::vec2 scale{1.0f};  ///< from the UI's screen size to the picture's
+  bool covered = false;   ///< an opaque plain image hides the whole picture: no 3D is drawn
+  size_t first = 0;       ///< the first item to draw (the cover when covered)
+};
+UiPicture BuildUiPicture(World& world, int w, int h);
+/// Queues the picture's items on the renderer's canvas.
+void DrawUi(Renderer& renderer, World& world, const UiPicture& picture);
 
 }  // namespace bw::render_gl

@@ -542,6 +542,13 @@ void Renderer::DrawScene(const render::RenderScene& scene, GLuint fbo, int w, in
   canvas_.Begin(w, h);
 }
 
+void Renderer::BeginUiOnly(GLuint fbo, int w, int h) {
+  drawCalls_ = 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(0, 0, w, h);
+  canvas_.Begin(w, h);
+}
+
 void Renderer::Draw3D(const render::RenderScene& scene, GLuint fbo, int w, int h) {
   const render::Environment& env = scene.environment;
   const render::CameraView& cam = scene.camera;
@@ -559,7 +566,9 @@ void Renderer::Draw3D(const render::RenderScene& scene, GLuint fbo, int w, int h
   const glm::vec4 clear = cam.found ? cam.clearColor : glm::vec4(0.05f, 0.05f, 0.07f, 1.0f);
   glClearColor(clear.x, clear.y, clear.z, 1.0f);
   glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The sky fills every pixel the opaque items leave: a software rasteriser clears only depth.
+  const bool skyFills = software_ && cam.found && cam.sky;
+  glClear(skyFills ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   MarkPass("clear");
   if (!cam.found) return;
 

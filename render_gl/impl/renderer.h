@@ -60,6 +60,8 @@ class Renderer {
   /// Draws the scene into framebuffer `fbo` (0: the window) of w × h pixels. Leaves the 2D
   /// canvas begun for this size: queue UI and overlay into canvas(), then call FinishFrame.
   void DrawScene(const render::RenderScene& scene, GLuint fbo, int w, int h);
+  /// Starts a picture that the UI covers whole: no 3D, the 2D canvas begun for w × h.
+  void BeginUiOnly(GLuint fbo, int w, int h);
   /// Draws the queued 2D layer.
   void FinishFrame() {
     canvas_.Flush();

@@ -153,15 +153,41 @@ void DrawText(Canvas2D& canvas, const ui::DrawItem& item, glm::vec4 r, float sca
 
 }  // namespace
 
-void DrawUi(Renderer& renderer, World& world, int w, int h) {
+UiPicture BuildUiPicture(World& world, int w, int h) {
+  UiPicture picture;
   auto* ui = world.FindService<ui::UiSystem>();
-  if (!ui) return;
-  Canvas2D& canvas = renderer.canvas();
+  if (!ui) return picture;
   // The UI lays out for its own screen size; a picture of another size scales it.
   const glm::vec2 screen = ui->ScreenSize();
-  const glm::vec2 s{static_cast<float>(w) / std::max(screen.x, 1.0f),
-                    static_cast<float>(h) / std::max(screen.y, 1.0f)};
-  for (const ui::DrawItem& item : ui->BuildDrawList()) {
+  picture.scale = {static_cast<float>(w) / std::max(screen.x, 1.0f),
+                   static_cast<float>(h) / std::max(screen.y, 1.0f)};
+  picture.items = ui->BuildDrawList();
+  // The last plain, opaque image over every pixel (a fade at its darkest, the please-wait
+  // cover) hides everything drawn before it.
+  for (size_t i = picture.items.size(); i-- > 0;) {
+    const ui::DrawItem& item = picture.items[i];
+    const bool radial = item.imageType == ui::ImageType::Filled &&
+                        item.fillMethod != ui::FillMethod::Horizontal &&
+                        item.fillMethod != ui::FillMethod::Vertical;
+    if (item.kind != ui::DrawItem::Kind::Image || !item.sprite.empty() || item.color.w < 1 || radial)
+      continue;
+    const glm::vec4 r = ui::LinearFillRect(item);
+    const glm::vec2 lo = glm::vec2(r.x, r.y) * picture.scale,
+                    hi = glm::vec2(r.x + r.z, r.y + r.w) * picture.scale;
+    if (lo.x <= 0 && lo.y <= 0 && hi.x >= static_cast<float>(w) && hi.y >= static_cast<float>(h)) {
+      picture.covered = true;
+      picture.first = i;
+      break;
+    }
+  }
+  return picture;
+}
+
+void DrawUi(Renderer& renderer, World& world, const UiPicture& picture) {
+  Canvas2D& canvas = renderer.canvas();
+  const glm::vec2 s = picture.scale;
+  for (size_t i = picture.first; i < picture.items.size(); ++i) {
+    const ui::DrawItem& item = picture.items[i];
     auto scaled = [&](glm::vec4 r) { return glm::vec4(r.x * s.x, r.y * s.y, r.z * s.x, r.w * s.y); };
     const glm::vec4 rect = scaled(item.rect);
     switch (item.kind) {
