@@ -483,6 +483,12 @@ int RunReplay(Settings s, const ReplayOptions& o) {
     return kExitBadInput;
   }
   input::InputFile& file = *load.file;
+  std::error_code ec;
+  if (!o.record.empty() && fs::weakly_canonical(o.record, ec) == fs::weakly_canonical(o.file, ec)) {
+    // Taking over would write the new play over the one being watched.
+    PrintError("--record " + o.record.string() + ": is the recording being replayed; name another file");
+    return kExitBadInput;
+  }
   if (!file.level && !file.fullGame) {
     PrintError(o.file.string() +
                ": names no level (a \"level\" member) and is not a whole game (\"fullGame\")");

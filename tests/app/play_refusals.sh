@@ -48,11 +48,13 @@ cases=(
 # `beachworks replay` refuses a bad file the same way, before it opens a window.
 echo '{"level": 2, "events": [{"at": "soon", "key": "E"}]}' >"$work/soon.json"
 echo '{"events": []}' >"$work/nolevel.json"
+echo '{"level": 2, "events": []}' >"$work/ok.json"
 replays=(
   "replay without a file||FILE is required"
   "replay of a missing file|$work/none.json|none.json: no such file"
   "replay of a bad event|$work/soon.json|soon.json: /events/0/at: expected a number, found \"soon\""
   "replay of no level|$work/nolevel.json|nolevel.json: names no level (a \"level\" member) and is not a whole game"
+  "replay taking over into itself|$work/ok.json --record $work/../$(basename "$work")/ok.json|ok.json: is the recording being replayed"
 )
 refused() {  # command, then the cases
   local command=$1 entry
