@@ -89,14 +89,12 @@ void PlacingBricks::Start() {
        .sources = [self] { return self ? self->KeySources() : std::vector<input::DragSpot>{}; },
        .targets =
            [self](Object& piece) { return self ? self->KeyTargets(piece) : std::vector<input::DragSpot>{}; },
-       .carried = [self](Object& piece) { return self && self->gObj.Get() == &piece; }});
+       .carried = [self](Object& piece) { return self && self->gObj.Get() == &piece; },
+       .spot = [self](Object& piece) { return self ? self->KeySpot(piece, true) : std::nullopt; }});
 }
 
 std::vector<input::DragSpot> PlacingBricks::KeySources() {
   std::vector<input::DragSpot> out;
-  if (!isActiveAndEnabled()) return out;
-  const CameraRay c = SceneCamera(GetWorld());
-  if (!c.camera || c.screen.x <= 0 || c.screen.y <= 0) return out;
   // Whether a zone of each name is open now, looked up once for all the pieces.
   std::vector<std::pair<const char*, bool>> open;
   for (Object* piece : GetWorld().FindAllWithTag("PickAble")) {
@@ -104,20 +102,28 @@ std::vector<input::DragSpot> PlacingBricks::KeySources() {
     if (!zone) continue;
     auto known = std::find_if(open.begin(), open.end(), [zone](const auto& z) { return z.first == zone; });
     if (known == open.end()) known = open.insert(open.end(), {zone, !KeyTargets(*piece).empty()});
-    const bool returning = std::any_of(homes_.begin(), homes_.end(), [piece](const Home& h) {
-      return h.piece.Get() == piece && h.returning;
-    });
-    if (returning || !known->second) continue;
-    const auto px = OnScreen(c, piece->position());
-    if (!px) continue;
-    // Only a piece a press at that point would grab: the first thing the picking ray meets.
-    const auto ray = RayUnder(GetWorld(), *px);
-    const auto hit =
-        ray ? physics::Raycast(*ray, physics::kMaxRayDistance, physics::kAllLayers) : std::nullopt;
-    if (!hit || hit->object.Get() != piece) continue;
-    out.push_back({piece, *px, ScreenBox(c, *piece, piece->position(), PieceSize(*piece))});
+    if (!known->second) continue;
+    if (auto spot = KeySpot(*piece, false)) out.push_back(std::move(*spot));
   }
   return out;
+}
+
+std::optional<input::DragSpot> PlacingBricks::KeySpot(Object& piece, bool checkZone) {
+  if (!isActiveAndEnabled() || !piece.activeInHierarchy() || !piece.CompareTag("PickAble") || !ZoneOf(piece))
+    return std::nullopt;
+  const CameraRay c = SceneCamera(GetWorld());
+  if (!c.camera || c.screen.x <= 0 || c.screen.y <= 0) return std::nullopt;
+  const bool returning = std::any_of(homes_.begin(), homes_.end(), [&piece](const Home& h) {
+    return h.piece.Get() == &piece && h.returning;
+  });
+  if (returning || (checkZone && KeyTargets(piece).empty())) return std::nullopt;
+  const auto px = OnScreen(c, piece.position());
+  if (!px) return std::nullopt;
+  // Only a piece a press at that point would grab: the first thing the picking ray meets.
+  const auto ray = RayUnder(GetWorld(), *px);
+  const auto hit = ray ? physics::Raycast(*ray, physics::kMaxRayDistance, physics::kAllLayers) : std::nullopt;
+  if (!hit || hit->object.Get() != &piece) return std::nullopt;
+  return input::DragSpot{&piece, *px, ScreenBox(c, piece, piece.position(), PieceSize(piece))};
 }
 
 std::vector<input::DragSpot> PlacingBricks::KeyTargets(Object& piece) {
@@ -148,8 +154,13 @@ std::vector<input::DragSpot> PlacingBricks::KeyTargets(Object& piece) {
         input::ProjectToScreen(c.camera->GetObject(), c.camera->fieldOfView, c.camera->near, q, c.screen);
     if (!px) continue;
     const glm::vec2 margin = 0.02f * c.screen;
-    out.push_back({&o, glm::clamp(*px, margin, c.screen - margin),
-                   ScreenBox(c, seat ? *seat : o, at, PieceSize(piece))});
+    const glm::vec2 aim = glm::clamp(*px, margin, c.screen - margin);
+    glm::vec4 frame = ScreenBox(c, seat ? *seat : o, at, PieceSize(piece));
+    const glm::vec2 middle(frame.x + frame.z / 2, frame.y + frame.w / 2);
+    // A slot off screen is marked where the piece is aimed at instead.
+    if (glm::any(glm::lessThan(middle, glm::vec2(0.0f))) || glm::any(glm::greaterThan(middle, c.screen)))
+      frame = {aim.x - frame.z / 2, aim.y - frame.w / 2, frame.z, frame.w};
+    out.push_back({&o, aim, frame});
   }
   return out;
 }

@@ -48,6 +48,8 @@ class PlacingBricks : public Component {
   };
   std::vector<input::DragSpot> KeySources();
   std::vector<input::DragSpot> KeyTargets(Object& piece);
+  /// The piece as KeySources offers it (`checkZone`: only while its zone is open).
+  std::optional<input::DragSpot> KeySpot(Object& piece, bool checkZone);
   void Grab(glm::vec2 px);
   void Drag(glm::vec2 px);
   void Release();

@@ -50,6 +50,9 @@ struct DragTask {
   std::function<std::vector<DragSpot>(Object& item)> targets;
   /// The drag still carries `item`: false once the script has taken it (snapped it into place).
   std::function<bool(Object& item)> carried;
+  /// `item` as sources() would offer it now, or nothing (the frame is drawn round it every
+  /// frame; without this, sources() is asked).
+  std::function<std::optional<DragSpot>(Object& item)> spot;
 };
 
 class DragAssist {
@@ -95,6 +98,7 @@ class DragAssist {
   void EndHold();
   void Show(const std::vector<Source>& sources, std::optional<glm::vec2> near);
   void UpdateMarkers();
+  std::optional<DragSpot> SpotOf(Object& item);
 
   World& world_;
   int listener_ = -1;

@@ -88,20 +88,46 @@ class KeyDragTest : public test::LevelFrameTest {
   DropZone *high = nullptr, *sofaZone = nullptr, *lampZone = nullptr;
 };
 
-TEST_F(KeyDragTest, PickMoveAndDropCountsExactlyAsAMouseDrop) {
-  Tap(*this, Key::Return);  // the first press shows the frame
+// The same drag by the keys and by the pad (its A and D-pad, or its left stick).
+class KeyOrPadDragTest : public KeyDragTest, public ::testing::WithParamInterface<int> {
+ protected:
+  enum Control { kPick, kUp, kDown, kRight };
+  void Press(Control c, int frames = 2) {
+    static constexpr Key kKeys[] = {Key::Return, Key::UpArrow, Key::DownArrow, Key::RightArrow};
+    static constexpr input::PadButton kButtons[] = {input::PadButton::A, input::PadButton::DPadUp,
+                                                    input::PadButton::DPadDown, input::PadButton::DPadRight};
+    if (GetParam() == 0) return Tap(*this, kKeys[c], frames);
+    input::ConnectPad(0);
+    if (GetParam() == 2 && c != kPick) {
+      // The stick pushed all the way, then let go.
+      const bool x = c == kRight;
+      input::SetPadAxis(0, x ? input::PadAxis::LeftX : input::PadAxis::LeftY, c == kDown ? -1.0f : 1.0f);
+      Frames(1);
+      input::SetPadAxis(0, x ? input::PadAxis::LeftX : input::PadAxis::LeftY, 0.0f);
+    } else {
+      input::SetPadButton(0, kButtons[c], true);
+      Frames(1);
+      input::SetPadButton(0, kButtons[c], false);
+    }
+    Frames(frames);
+  }
+};
+INSTANTIATE_TEST_SUITE_P(KeysPadStick, KeyOrPadDragTest, ::testing::Values(0, 1, 2));
+
+TEST_P(KeyOrPadDragTest, PickMoveAndDropCountsExactlyAsAMouseDrop) {
+  Press(kPick);  // the first press shows the frame
   ASSERT_TRUE(drags().CursorShown());
   ASSERT_EQ(drags().Focused(), sofa);
-  Tap(*this, Key::DownArrow);
+  Press(kDown);
   EXPECT_EQ(drags().Focused(), lamp);
-  Tap(*this, Key::UpArrow);
+  Press(kUp);
   ASSERT_EQ(drags().Focused(), sofa);
 
-  Tap(*this, Key::Return);
+  Press(kPick);
   ASSERT_EQ(drags().Held(), sofa);
-  Tap(*this, Key::RightArrow, input::DragAssist::kGlideFrames + 2);
+  Press(kRight, input::DragAssist::kGlideFrames + 2);
   EXPECT_EQ(drags().Target(), &sofaZone->GetObject());  // the nearest to the right, level with it
-  Tap(*this, Key::Return);
+  Press(kPick);
   EXPECT_EQ(drags().Held(), nullptr);
   EXPECT_FALSE(sofa->activeSelf());
   EXPECT_TRUE(sofaZone->activeObject->activeSelf());

@@ -281,6 +281,19 @@ void DragAssist::Frame() {
   UpdateMarkers();
 }
 
+std::optional<DragSpot> DragAssist::SpotOf(Object& item) {
+  for (const Entry& e : tasks_) {
+    if (!e.task.owner) continue;
+    if (e.task.spot) {
+      if (std::optional<DragSpot> s = e.task.spot(item)) return s;
+    } else if (e.task.sources) {
+      for (DragSpot& s : e.task.sources())
+        if (s.object.Get() == &item) return s;
+    }
+  }
+  return std::nullopt;
+}
+
 void DragAssist::UpdateMarkers() {
   ui::UiSystem* ui = world_.FindService<ui::UiSystem>();
   if (!ui) return;
@@ -298,18 +311,15 @@ void DragAssist::UpdateMarkers() {
           if (t.object.Get() == target) rects.push_back(t.rect);
     }
   } else if (shown_) {
-    bool found = false;
-    for (const Source& s : Sources())
-      if (s.spot.object.Get() == focused_.Get()) {
-        rects.push_back(s.spot.rect);
-        found = true;
-      }
+    std::optional<DragSpot> spot = focused_ ? SpotOf(*focused_) : std::nullopt;
+    const bool found = spot.has_value();
+    if (spot) rects.push_back(spot->rect);
     if (!found && !(focused_ && focused_->activeInHierarchy())) {
       // The framed item is gone (placed by a mouse, say): the frame moves to another. One on
       // its way home keeps the frame, drawn again once it is back.
       Show(Sources(), lastHome_);
-      for (const Source& s : Sources())
-        if (s.spot.object.Get() == focused_.Get()) rects.push_back(s.spot.rect);
+      if (std::optional<DragSpot> next = focused_ ? SpotOf(*focused_) : std::nullopt)
+        rects.push_back(next->rect);
     }
   }
   ui->SetMarkers(std::move(rects));
