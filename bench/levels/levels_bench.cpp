@@ -14,8 +14,9 @@
 // BM_Level4Physics (the crane, the loader and the excavator, ten levels deep at the scoop): the
 // fixed steps' time split between the physics wrapper and the simulation's own step, in
 // microseconds per step: sync_us, vehicles_us, simulate_us (Bullet's stepSimulation),
-// write_back_us, contacts_us (the scripts' contact handlers included), and wrapper_per_bullet =
-// (sync + write-back + contacts) / simulate. Goal: wrapper within 1.3x of the simulation.
+// write_back_us, contacts_us (the scripts' contact handlers included), wrapper_per_bullet =
+// (sync + write-back + contacts) / simulate, and step_per_bullet = the whole fixed step (all
+// five) / simulate. Goal: the whole fixed step within 1.3x of the simulation's own step.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -186,6 +187,10 @@ void BM_Level4Physics(benchmark::State& state) {
   state.counters["contacts_us"] = cost.contacts * perStep;
   state.counters["wrapper_per_bullet"] =
       cost.simulate > 0 ? (cost.sync + cost.writeBack + cost.contacts) / cost.simulate : 0;
+  state.counters["step_per_bullet"] =
+      cost.simulate > 0
+          ? (cost.sync + cost.vehicles + cost.simulate + cost.writeBack + cost.contacts) / cost.simulate
+          : 0;
 }
 BENCHMARK(BM_Level4Physics)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

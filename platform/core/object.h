@@ -182,8 +182,7 @@ class Object final : public Identity {
   /// Changes whenever the world transform may have changed (this object's or an ancestor's
   /// write, a re-parent): equal numbers from two reads mean the same world pose and scale.
   uint32_t transformVersion() const {
-    WorldMatrix();
-    WorldRotation();
+    if (transformDirty_ & (kMatrixDirty | kRotationDirty)) RefreshWorldPose();  // else nothing to call
     return transformVersion_;
   }
   glm::mat4 localToWorldMatrix() const;
@@ -272,6 +271,7 @@ class Object final : public Identity {
   void MarkSubtreeDirty();
   const glm::mat4& WorldMatrix() const;
   const glm::quat& WorldRotation() const;
+  void RefreshWorldPose() const;
   const glm::mat4& InverseWorldMatrix() const;
 
   World* world_;

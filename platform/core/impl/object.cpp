@@ -214,6 +214,11 @@ const glm::mat4& Object::WorldMatrix() const {
   return worldMatrix_;
 }
 
+void Object::RefreshWorldPose() const {
+  WorldMatrix();
+  WorldRotation();
+}
+
 const glm::mat4& Object::InverseWorldMatrix() const {
   if (transformDirty_ & kInverseDirty) {
     inverseWorldMatrix_ = glm::inverse(WorldMatrix());

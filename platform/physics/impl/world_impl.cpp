@@ -671,34 +671,60 @@ void WorldImpl::SetKind(BodyImpl& b, Kind kind) {
 
 // ---- the step -----------------------------------------------------------------------------------
 
+namespace {
+// The clock of the step's marks: the processor's time-stamp counter where there is one (a
+// third of a steady-clock read on this kind of machine, which matters at eight reads against
+// a step of a few microseconds), else the steady clock in nanoseconds.
+uint64_t Ticks() {
+#if defined(__x86_64__)
+  return __builtin_ia32_rdtsc();
+#else
+  return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+#endif
+}
+}  // namespace
+
+const PhysicsWorld::StepCost& WorldImpl::stepCost() const {
+  // Ticks to seconds by the steady clock over the world's life so far.
+  const uint64_t ticks = Ticks() - firstTick_;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstTime_).count();
+  const double perTick = ticks > 0 ? seconds / static_cast<double>(ticks) : 0;
+  cost_ = {ticks_.sync * perTick, ticks_.vehicles * perTick, ticks_.simulate * perTick,
+           ticks_.writeBack * perTick, ticks_.contacts * perTick};
+  return cost_;
+}
+
 void WorldImpl::FixedStep() {
-  // A handful of clock reads per step (tens of nanoseconds against a step of a millisecond)
-  // tell the benchmarks how the wrapper compares with the simulation.
-  using Clock = std::chrono::steady_clock;
-  auto mark = Clock::now();
+  // A handful of clock marks per step tell the benchmarks how the wrapper compares with the
+  // simulation.
+  if (firstTick_ == 0) {
+    firstTick_ = Ticks();
+    firstTime_ = std::chrono::steady_clock::now();
+  }
+  uint64_t mark = Ticks();
   auto add = [&mark](double& into) {
-    const auto now = Clock::now();
-    into += std::chrono::duration<double>(now - mark).count();
+    const uint64_t now = Ticks();
+    into += static_cast<double>(now - mark);
     mark = now;
   };
   for (StepListener* l : listeners_) l->PreSync();
-  add(cost_.vehicles);
+  add(ticks_.vehicles);
   Flush();
   SyncBodies();
   SyncColliders();
-  add(cost_.sync);
+  add(ticks_.sync);
   for (StepListener* l : listeners_) l->PreStep(kDt);
-  add(cost_.vehicles);
+  add(ticks_.vehicles);
   dynamics_->stepSimulation(kDt, 0, kDt);
   ++steps_;
-  add(cost_.simulate);
+  add(ticks_.simulate);
   WriteBack();
-  add(cost_.writeBack);
+  add(ticks_.writeBack);
   for (StepListener* l : listeners_) l->PostStep();
-  add(cost_.vehicles);
+  add(ticks_.vehicles);
   CollectContacts();
   DispatchContacts();
-  add(cost_.contacts);
+  add(ticks_.contacts);
 }
 
 void WorldImpl::SyncBodies() {
@@ -825,8 +851,9 @@ void WorldImpl::SyncColliders() {
       if (p != c.pos || q != c.rot) {
         c.pos = p;
         c.rot = q;
+        // No bounds update here: every collision object of ours is kept active, so the step
+        // that follows at once recomputes the bounds of each before it looks for pairs.
         c.object->setWorldTransform(ToBt(p, q));
-        dynamics_->updateSingleAabb(c.object.get());
       }
     }
   }

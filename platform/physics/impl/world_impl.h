@@ -12,6 +12,7 @@
 // leaves after each step.
 #include <btBulletDynamicsCommon.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -194,7 +195,7 @@ class WorldImpl {
   void FixedStep();
   void AdvanceParticles(float dt);
   uint64_t stepCount() const { return steps_; }
-  const PhysicsWorld::StepCost& stepCost() const { return cost_; }
+  const PhysicsWorld::StepCost& stepCost() const;
   void AddListener(StepListener* l) { listeners_.push_back(l); }
   void RemoveListener(StepListener* l);
 
@@ -289,7 +290,11 @@ class WorldImpl {
   PairFilter filter_;
   glm::vec3 gravity_{0.0f, -9.81f, 0.0f};
   uint64_t steps_ = 0;
-  PhysicsWorld::StepCost cost_;
+  // The step's phases in clock ticks (see Ticks), and in seconds as last asked for.
+  PhysicsWorld::StepCost ticks_;
+  mutable PhysicsWorld::StepCost cost_;
+  uint64_t firstTick_ = 0;
+  std::chrono::steady_clock::time_point firstTime_;
   uint64_t nextSerial_ = 1;
   World::HookId stepHook_ = 0, particleHook_ = 0;
 
