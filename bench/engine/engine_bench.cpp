@@ -13,6 +13,7 @@
 // within 1.3x from 1k to 100k items). The engine's figure is its frame minus an empty world's frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -234,7 +235,16 @@ void StepFlatTweens(std::vector<FlatTween>& tweens, float dt) {
 using Clock = std::chrono::steady_clock;
 double Nanoseconds(Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count(); }
 
+double Median(std::vector<double>& v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
 // Per iteration: one frame of the loaded world, one of an empty world, one pass of the floor.
+// The figures are medians over the iterations: on a shared machine a few iterations are
+// preempted or find their caches emptied by another job, and a median ignores them as long as
+// they are fewer than half, where a sum would add them in.
 template <class Floor>
 void CompareWithFloor(benchmark::State& state, World& world, int n, Floor&& floor) {
   World empty;
@@ -242,7 +252,11 @@ void CompareWithFloor(benchmark::State& state, World& world, int n, Floor&& floo
     world.Step(kFrame);
     empty.Step(kFrame);
   }
-  double engineNs = 0, floorNs = 0;
+  std::vector<double> engineNs, floorNs;
+  const auto expected =
+      static_cast<size_t>(std::min<benchmark::IterationCount>(state.max_iterations, 1 << 20));
+  engineNs.reserve(expected);
+  floorNs.reserve(expected);
   for (auto _ : state) {
     const auto t0 = Clock::now();
     world.Step(kFrame);
@@ -251,14 +265,14 @@ void CompareWithFloor(benchmark::State& state, World& world, int n, Floor&& floo
     const auto t2 = Clock::now();
     floor();
     const auto t3 = Clock::now();
-    engineNs += Nanoseconds((t1 - t0) - (t2 - t1));
-    floorNs += Nanoseconds(t3 - t2);
+    engineNs.push_back(Nanoseconds((t1 - t0) - (t2 - t1)));
+    floorNs.push_back(Nanoseconds(t3 - t2));
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }
-  const double perItems = static_cast<double>(state.iterations()) * n;
-  state.counters["engine_ns_per_item"] = engineNs / perItems;
-  state.counters["floor_ns_per_item"] = floorNs / perItems;
-  state.counters["ratio"] = floorNs > 0 ? engineNs / floorNs : 0;
+  const double engine = Median(engineNs) / n, bare = Median(floorNs) / n;
+  state.counters["engine_ns_per_item"] = engine;
+  state.counters["floor_ns_per_item"] = bare;
+  state.counters["ratio"] = bare > 0 ? engine / bare : 0;
 }
 
 void BM_RoutinesVsFloor(benchmark::State& state) {

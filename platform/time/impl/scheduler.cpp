@@ -184,7 +184,14 @@ void FetchAhead(const void* p, size_t offset, int lines) {
 // states first, then (once a state has arrived) the frame and the owner it points to.
 void Scheduler::ResumeFrameWaits() {
   constexpr size_t kStatesAhead = 16, kFramesAhead = 8;
+  // A few thousand routines' memory stays in the caches from one frame to the next: fetching
+  // it ahead would only cost instructions.
+  constexpr size_t kFetchFrom = 4096;
   const size_t n = frameBatch.size();
+  if (n < kFetchFrom) {
+    for (const FrameEntry& e : frameBatch) Resume(e.routine);
+    return;
+  }
   for (size_t i = 0; i < n; ++i) {
     if (i + kStatesAhead < n) FetchAhead(SlotOf(frameBatch[i + kStatesAhead].routine), 0, 1);
     if (i + kFramesAhead < n)

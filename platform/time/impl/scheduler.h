@@ -70,7 +70,7 @@ struct Scheduler {
   bool IsRunning(uint64_t id) const { return Find(id) != nullptr; }
   void Suspend(RoutineState& state, WaitKind kind, double amount, std::function<bool()>* condition,
                uint64_t other);
-  void SuspendForNextFrame(const RoutineState& s) {
+  [[gnu::always_inline]] void SuspendForNextFrame(const RoutineState& s) {
     frameLane.push_back({world.timeDouble(), nextSeq++, world.NextFrameForWaits(), s.id});
   }
 
