@@ -21,10 +21,6 @@ void WellConstruction::Describe(reflect::ClassBuilder<WellConstruction>& c) {
 }
 BW_REGISTER(WellConstruction)
 
-namespace {
-int CurrentLevel() { return Preferences::Instance().Level(); }
-}  // namespace
-
 void WellConstruction::OnTriggerEnter(physics::Collider& other) {
   Object& model = other.GetObject();
   log::Line("Trigger entered with: " + model.name());

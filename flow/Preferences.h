@@ -91,4 +91,7 @@ class Preferences {
   static std::unique_ptr<Preferences> _instance;
 };
 
+/// The level being played, as stored.
+inline int CurrentLevel() { return Preferences::Instance().Level(); }
+
 }  // namespace bw::game

@@ -44,7 +44,7 @@ bool AddCameraActions() {
   row("camera.framing", "the level's framing", CameraControl::kViewAxis, -1, Key::P);
   return ok;
 }
-const bool kActionsAdded = AddCameraActions();
+const bool kCameraActionsAdded = AddCameraActions();
 
 // Half extents of the engine's unit meshes (docs of render::Mesh), for the decor's sight test.
 glm::vec3 MeshHalfExtents(render::Mesh mesh) {
@@ -110,7 +110,7 @@ void CameraControl::Describe(reflect::ClassBuilder<CameraControl>& c) {
 BW_REGISTER(CameraControl)
 
 void CameraControl::Start() {
-  (void)kActionsAdded;
+  (void)kCameraActionsAdded;
   auto* cam = GetComponent<render::Camera>();
   if (!cam) cam = GetObject().GetComponentInChildren<render::Camera>();
   camera_ = cam;

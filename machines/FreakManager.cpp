@@ -67,7 +67,7 @@ bool AddMachineActions() {
   hold("pump.turnRight", "pump", "turn the nozzle right", "btnTurnRight", Key::M, PadButton::RightShoulder);
   return ok;
 }
-const bool kActionsAdded = AddMachineActions();
+const bool kMachineActionsAdded = AddMachineActions();
 }  // namespace
 
 int FreakManager::AxisCommand(float v) {

@@ -31,10 +31,6 @@ void Loader::Describe(reflect::ClassBuilder<Loader>& c) {
 }
 BW_REGISTER(Loader)
 
-namespace {
-int CurrentLevel() { return Preferences::Instance().Level(); }
-}  // namespace
-
 Object* Loader::Linked(const Ref<Object>& link, const char* field) const {
   Object* o = link.Get();
   if (!o) log::Line("Loader on '" + GetObject().Path() + "': " + field + " is not set; that step is skipped");

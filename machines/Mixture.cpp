@@ -34,10 +34,6 @@ void Mixture::Describe(reflect::ClassBuilder<Mixture>& c) {
 }
 BW_REGISTER(Mixture)
 
-namespace {
-int CurrentLevel() { return Preferences::Instance().Level(); }
-}  // namespace
-
 void Mixture::PlaceAt(const Ref<Object>& pose, const char* field) {
   if (Object* at = LinkedOrSkip(*this, pose, field))
     GetObject().SetPositionAndRotation(at->position(), at->rotation());

@@ -31,7 +31,6 @@ void PalletJack::Describe(reflect::ClassBuilder<PalletJack>& c) {
 BW_REGISTER(PalletJack)
 
 namespace {
-int CurrentLevel() { return Preferences::Instance().Level(); }
 
 void Show(const Ref<Object>& link, bool on, const char* field) {
   if (Object* o = link.Get())

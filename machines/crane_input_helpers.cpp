@@ -21,8 +21,7 @@ namespace {
 // One step of each motion, per physics step: the crane's own figures.
 constexpr float kCraneSlewStepDeg = CranController::kSlewStepDeg;
 constexpr float kCraneTrolleyStepM = CranController::kTrolleySpeed * World::kFixedDelta;
-constexpr float kPi = 3.14159265358979f;
-float Degrees(float radians) { return radians * 180.0f / kPi; }
+using helper::Degrees;
 }  // namespace
 
 CraneOverCommand CraneOver(glm::vec3 axisPoint, glm::vec3 trolley, glm::vec3 target, float toleranceM) {
@@ -233,7 +232,7 @@ HelperKind::Maker ReadRope(std::string_view text, HelperKind::Problems& problems
   return [s] { return std::make_unique<RopeTask>(s); };
 }
 
-const bool kRegistered =
+const bool kCraneHelpersRegistered =
     RegisterHelperKind(
         {"craneOver", {"crane", "trolley", "tolerance", "slewAxis", "trolleyAxis"}, ReadOver}) &&
     RegisterHelperKind({"craneRope", {"hook", "until", "pointer"}, ReadRope});

@@ -23,8 +23,7 @@ namespace bw::game {
 using namespace bw::input;
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
-float Degrees(float radians) { return radians * 180.0f / kPi; }
+using helper::Degrees;
 glm::vec2 Ground(glm::vec3 v) { return {v.x, v.z}; }
 // Yaw of a ground direction: 0 along +Z, 90 along +X, as the body's Euler Y.
 float Heading(glm::vec2 d) { return Degrees(std::atan2(d.x, d.y)); }
@@ -361,7 +360,7 @@ HelperKind::Maker ReadWork(std::string_view text, HelperKind::Problems& problems
   return [g] { return std::make_unique<WorkTask>(g); };
 }
 
-const bool kRegistered =
+const bool kExcavatorHelpersRegistered =
     RegisterHelperKind({"excavatorPose", {"swing", "boom", "arm", "bucket"}, ReadPose}) &&
     RegisterHelperKind({"excavatorScoop",
                         {"excavator", "clearance", "depth", "curl", "open"},

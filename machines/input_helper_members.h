@@ -15,6 +15,9 @@
 
 namespace bw::game::helper {
 
+inline constexpr float kPi = 3.14159265358979f;
+inline float Degrees(float radians) { return radians * 180.0f / kPi; }
+
 /// Two decimals, as every helper log line shows seconds, metres and degrees.
 inline std::string Fixed(double v) {
   char text[32];

@@ -15,7 +15,7 @@ namespace bw::game {
 using namespace bw::input;
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
+using helper::kPi;
 // Heading as a yaw: 0 along +Z, 90 along +X.
 float Heading(glm::vec3 from, glm::vec3 to) {
   return std::atan2(to.x - from.x, to.z - from.z) * 180.0f / kPi;
@@ -107,7 +107,7 @@ HelperKind::Maker ReadAim(std::string_view text, HelperKind::Problems& problems)
   return [s] { return std::make_unique<AimTask>(s); };
 }
 
-const bool kRegistered =
+const bool kPumpHelpersRegistered =
     RegisterHelperKind({"pumpAim", {"base", "nozzle", "left", "right", "tolerance", "pointer"}, ReadAim});
 
 }  // namespace

@@ -26,7 +26,7 @@ void CrossPromo::Describe(reflect::ClassBuilder<CrossPromo>& c) {
 BW_REGISTER(CrossPromo)
 
 namespace {
-constexpr const char* kPrefix = "Quillo Interstitial ERROR: ";
+constexpr const char* kInterstitialError = "Quillo Interstitial ERROR: ";
 }
 
 CrossPromo::CrossPromo() {
@@ -56,7 +56,8 @@ bool CrossPromo::FindParts() {
                         : !imgPromo512                     ? "the picture \"_promo512\""
                                                            : nullptr;
   if (missing)
-    log::Line(std::string(kPrefix) + GetObject().Path() + ": no " + missing + "; nothing prepared");
+    log::Line(std::string(kInterstitialError) + GetObject().Path() + ": no " + missing +
+              "; nothing prepared");
   return missing == nullptr;
 }
 
@@ -85,14 +86,14 @@ Routine CrossPromo::Prepare() {
     const net::DownloadPtr list = net::DownloadText(url);
     const net::Download* pending = list.get();  // `list` keeps it alive across the wait
     co_await WaitUntil([pending] { return pending->isDone(); });
-    const auto end = promo::ReadListInto(*this, skipsInRow_, *list, url, kPrefix, "name matched intersitial",
-                                         "no other game to promote; the interstitial stays as it was",
-                                         [&](const promo::Rotation& r) {
-                                           // The picture routine: the title at once, the picture when it
-                                           // arrives.
-                                           www = promo::DownloadThumb(r.thumbURL, url, kPrefix);
-                                           if (ui::Text* t = txtTitle.Get()) t->text = r.promoText;
-                                         });
+    const auto end = promo::ReadListInto(
+        *this, skipsInRow_, *list, url, kInterstitialError, "name matched intersitial",
+        "no other game to promote; the interstitial stays as it was", [&](const promo::Rotation& r) {
+          // The picture routine: the title at once, the picture when it
+          // arrives.
+          www = promo::DownloadThumb(r.thumbURL, url, kInterstitialError);
+          if (ui::Text* t = txtTitle.Get()) t->text = r.promoText;
+        });
     if (end == promo::RotationEnd::SelfPromotion) continue;  // the next id
     if (end != promo::RotationEnd::Failed) network = true;
     break;

@@ -18,7 +18,7 @@ void PromoIcon2::Describe(reflect::ClassBuilder<PromoIcon2>& c) {
 BW_REGISTER(PromoIcon2)
 
 namespace {
-constexpr const char* kPrefix = "Quillo icon ERROR: ";
+constexpr const char* kIconError = "Quillo icon ERROR: ";
 }
 
 PromoIcon2::PromoIcon2() {
@@ -60,10 +60,10 @@ Routine PromoIcon2::Prepare() {
     const net::Download* pending = list.get();  // `list` keeps it alive across the wait
     co_await WaitUntil([pending] { return pending->isDone(); });
     const auto end =
-        promo::ReadListInto(*this, skipsInRow_, *list, url, kPrefix, "quillo icon name matched",
+        promo::ReadListInto(*this, skipsInRow_, *list, url, kIconError, "quillo icon name matched",
                             "no other game to promote; the icon stays hidden", [&](const promo::Rotation& r) {
                               log::Line("starting thumb setting : " + r.thumbURL);
-                              picture = promo::DownloadThumb(r.thumbURL, url, kPrefix);
+                              picture = promo::DownloadThumb(r.thumbURL, url, kIconError);
                             });
     if (end == promo::RotationEnd::SelfPromotion) continue;  // the next id
     break;

@@ -17,7 +17,7 @@ void QuilloServerAds::Describe(reflect::ClassBuilder<QuilloServerAds>& c) {
 BW_REGISTER(QuilloServerAds)
 
 namespace {
-constexpr const char* kPrefix = "Quillo icon ERROR: ";
+constexpr const char* kAdsSettingsError = "Quillo icon ERROR: ";
 }
 
 QuilloServerAds::QuilloServerAds() {
@@ -57,7 +57,7 @@ Routine QuilloServerAds::Fetch() {
   co_await WaitUntil([pending] { return pending->isDone(); });
   finished_ = true;
   if (!download->error().empty()) {
-    log::Line(kPrefix + download->error());
+    log::Line(kAdsSettingsError + download->error());
     co_return;
   }
   promo::AdSettings s{countAds, pickGame, promoText, adsValue, adsEnabling};
@@ -67,7 +67,7 @@ Routine QuilloServerAds::Fetch() {
   promoText = s.promoText;
   adsValue = s.adsValue;
   adsEnabling = s.adsEnabling;
-  if (error) log::Line(kPrefix + os::Printable(url, 200) + ": " + *error);
+  if (error) log::Line(kAdsSettingsError + os::Printable(url, 200) + ": " + *error);
 }
 
 void QuilloServerAds::ResetForTests() {

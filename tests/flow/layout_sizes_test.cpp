@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -59,13 +60,16 @@ class LayoutAtWindowSizes : public test::GameTest,
       pads.push_back(&pad->GetObject());
     if (Object* objective = world.Find("pnGamePlay/ObjectivePanel")) pads.push_back(objective);
     const glm::vec4 briefing = panel ? ui.ScreenRect(*panel) : glm::vec4(0);
+    // Each rect once: every ScreenRect lays out the whole scene again.
+    std::vector<glm::vec4> rects;
+    for (const Object* pad : pads) rects.push_back(ui.ScreenRect(*pad));
     std::string out;
     for (size_t i = 0; i < pads.size(); ++i) {
-      const glm::vec4 a = ui.ScreenRect(*pads[i]);
+      const glm::vec4 a = rects[i];
       if (panel && Overlap(a, briefing))
         out += pads[i]->Path() + " at " + Text(a) + " covers the briefing at " + Text(briefing) + "\n";
       for (size_t j = i + 1; j < pads.size(); ++j) {
-        const glm::vec4 b = ui.ScreenRect(*pads[j]);
+        const glm::vec4 b = rects[j];
         if (Overlap(a, b))
           out += pads[i]->Path() + " at " + Text(a) + " covers " + pads[j]->Path() + " at " + Text(b) + "\n";
       }
