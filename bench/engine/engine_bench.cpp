@@ -8,9 +8,11 @@
 // each own a routine and a delayed call torn down within 10 ms.
 //
 // The "floor" benchmarks time the same work done by the simplest loop that can do it (bare
-// coroutines that queue themselves for the next frame; a flat array of out-quad position tweens) in the same
-// run, and report the engine's cost per item, the floor's and their ratio (goal: within 4x, and per-item cost
-// within 1.3x from 1k to 100k items). The engine's figure is its frame minus an empty world's frame.
+// coroutines that each count on a component of their own and queue themselves for the next frame;
+// a flat array of out-quad position tweens of objects) in the same run, and report the engine's
+// cost per item, the floor's and their ratio (goal: within 4x, and per-item cost within 1.3x from
+// 1k to 100k items). The engine's figure is its frame minus an empty world's frame; both are
+// medians over the iterations.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
