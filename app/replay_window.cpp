@@ -469,6 +469,22 @@ class Viewer {
   const render_gl::TextWidth* width_ = nullptr;
 };
 
+// The play's own data folder, beside those a viewer that was killed or crashed left behind
+// (their process is gone): those go.
+fs::path ScratchFolder() {
+  const std::string prefix = "beachworks-replay-";
+  std::error_code ec;
+  const fs::path tmp = fs::temp_directory_path(ec);
+  for (const auto& e : fs::directory_iterator(tmp, ec)) {
+    const std::string name = e.path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    const std::string pid = name.substr(prefix.size());
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (!fs::exists("/proc/" + pid, ec)) fs::remove_all(e.path(), ec);
+  }
+  return tmp / (prefix + std::to_string(::getpid()));
+}
+
 }  // namespace
 
 int RunReplay(Settings s, const ReplayOptions& o) {
@@ -515,7 +531,7 @@ int RunReplay(Settings s, const ReplayOptions& o) {
   options.title = "Beachworks replay: " + o.file.filename().string();
   options.padMappingFile = (settings::ConfigDir() / "gamecontrollerdb.txt").string();
 
-  const fs::path scratch = fs::temp_directory_path() / ("beachworks-replay-" + std::to_string(::getpid()));
+  const fs::path scratch = ScratchFolder();
   int rc = kExitOk;
   {
     ReplaySession rs(s, std::move(file), scratch);
