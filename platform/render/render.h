@@ -268,6 +268,17 @@ Camera* FindActiveCamera(World& world);
 /// the rest. Renderers on inactive objects and disabled renderers are skipped.
 RenderScene BuildRenderScene(World& world);
 
+/// A sphere round everything a primitive mesh draws at `world` (the sizes on Mesh): the
+/// renderer skips an item whose sphere lies outside the view or the shadow map's box.
+struct BoundingSphere {
+  glm::vec3 centre{0.0f};
+  float radius = 0;
+};
+BoundingSphere MeshBounds(Mesh mesh, const glm::mat4& world);
+/// Whether any of the sphere may lie inside the clip volume of `clip` (a projection times a
+/// view, GL's −w..w on each axis). False only when it lies wholly outside one of the six planes.
+bool MayBeVisible(const glm::mat4& clip, const BoundingSphere& sphere);
+
 /// The world point `depth` metres in front of `camera` (along its forward) under screen pixel
 /// `px` (origin bottom-left) of a screen of `screen` pixels: depth = near gives the point on the
 /// near plane, depth = far the one on the far plane. The camera's scale is not part of its view.

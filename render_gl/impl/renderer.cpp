@@ -442,6 +442,8 @@ void Renderer::DrawShadowMap(const render::RenderScene& scene, const glm::mat4& 
   const auto& meshes = shortPath_ ? lowMeshes_ : meshes_;
   for (const render::DrawItem& item : scene.items) {
     if (!item.castShadows || item.transparent) continue;
+    // A caster beside the map's box throws its shadow beside it too.
+    if (!render::MayBeVisible(lightViewProj, render::MeshBounds(item.mesh, item.world))) continue;
     const GpuMesh& m = meshes[static_cast<size_t>(item.mesh)];
     glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(item.world));
     glBindVertexArray(m.vao);
@@ -582,6 +584,7 @@ void Renderer::Draw3D(const render::RenderScene& scene, GLuint fbo, int w, int h
   // before shading), then transparent back to front.
   std::vector<std::pair<float, const render::DrawItem*>> opaque, transparent;
   for (const render::DrawItem& item : scene.items) {
+    if (!render::MayBeVisible(viewProj, render::MeshBounds(item.mesh, item.world))) continue;
     const glm::vec3 p(item.world[3]);
     const float depth = glm::dot(p - cam.position, cam.forward);
     (item.transparent ? transparent : opaque).push_back({depth, &item});

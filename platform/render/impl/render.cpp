@@ -478,6 +478,30 @@ bool IsStaticGroundSlab(const Object& o, const glm::mat4& world, Mesh mesh) {
 
 }  // namespace
 
+BoundingSphere MeshBounds(Mesh mesh, const glm::mat4& world) {
+  // Half extents of the mesh along its own axes.
+  glm::vec3 half(0.5f);
+  if (mesh == Mesh::Cylinder || mesh == Mesh::Capsule) half.y = 1.0f;
+  if (mesh == Mesh::Plane) half = {5.0f, 0.0f, 5.0f};
+  if (mesh == Mesh::Quad) half.z = 0.0f;
+  const glm::vec3 a = glm::vec3(world[0]) * half.x, b = glm::vec3(world[1]) * half.y,
+                  c = glm::vec3(world[2]) * half.z;
+  return {glm::vec3(world[3]), std::sqrt(glm::dot(a, a) + glm::dot(b, b) + glm::dot(c, c))};
+}
+
+bool MayBeVisible(const glm::mat4& clip, const BoundingSphere& sphere) {
+  // The planes of the clip volume are row 3 ± rows 0, 1 and 2 of the matrix.
+  const glm::vec4 p(sphere.centre, 1.0f);
+  for (int axis = 0; axis < 3; ++axis)
+    for (float side : {1.0f, -1.0f}) {
+      glm::vec4 plane;
+      for (int k = 0; k < 4; ++k) plane[k] = clip[k][3] + side * clip[k][axis];
+      const float length = glm::length(glm::vec3(plane));
+      if (length > 0 && glm::dot(plane, p) < -sphere.radius * length) return false;
+    }
+  return true;
+}
+
 RenderScene BuildRenderScene(World& world) {
   RenderScene scene;
   const Material* fallback = MaterialLibrary::Of(world).Find("Default");
