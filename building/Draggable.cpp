@@ -75,7 +75,8 @@ void Draggable::OfferToKeys() {
        .pointer = input::DragTask::Pointer::Ui,
        .sources = sources,
        .targets = targets,
-       .carried = [picture](Object&) { return picture && picture->activeInHierarchy(); }});
+       .carried = [picture](Object&) { return picture && picture->activeInHierarchy(); },
+       .spot = nullptr});  // one item: its sources() are asked
 }
 
 void Draggable::OnBeginDrag(const ui::PointerEventData& e) {

@@ -92,6 +92,8 @@ class DragAssist {
   void Frame();
   std::vector<Source> Sources();
   Entry* TaskOf(int id);
+  enum class Phase { Down, Move, Up };
+  void Send(Phase phase, glm::vec2 px);  // the pointer event, to the UI's pointer or pointer 0
   void Press(glm::vec2 px);
   void Move(glm::vec2 px);
   void Release(glm::vec2 px);
@@ -122,9 +124,5 @@ class DragAssist {
   glm::vec2 mouse_{0.0f};  // the mouse when last looked at: a move of its own hides the frame
   int quiet_ = 0;          // frames our own pointer 0 writes may still move the mouse
 };
-
-/// Moves from `from` to the spot nearest in direction `dir` (a unit vector, screen pixels): the
-/// nearest ahead, one straight ahead before one off to the side. Nothing when none lies that way.
-std::optional<size_t> NearestThatWay(glm::vec2 from, glm::vec2 dir, const std::vector<glm::vec2>& points);
 
 }  // namespace bw::input

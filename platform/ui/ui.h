@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,10 @@ glm::vec4 LinearFillRect(const DrawItem& item);
 /// The look of a held control: its colour brightened towards white.
 glm::vec4 PressedColor(glm::vec4 color);
 
+/// Of `points`, the nearest from `from` in direction `dir` (a unit vector, screen pixels): one
+/// straight ahead before one off to the side; nothing when none lies that way. The focus moves
+/// so, and so does a drag by keys.
+std::optional<size_t> NearestThatWay(glm::vec2 from, glm::vec2 dir, const std::vector<glm::vec2>& points);
 /// Where a focus move goes: to the nearest button that way, or along the reading order.
 enum class FocusMove { Up, Down, Left, Right, Next, Previous };
 

@@ -9,23 +9,6 @@
 
 namespace bw::input {
 
-std::optional<size_t> NearestThatWay(glm::vec2 from, glm::vec2 dir, const std::vector<glm::vec2>& points) {
-  std::optional<size_t> best;
-  float bestScore = 0;
-  for (size_t i = 0; i < points.size(); ++i) {
-    const glm::vec2 v = points[i] - from;
-    const float along = glm::dot(v, dir);
-    if (along <= 1.0f) continue;  // not that way
-    // As the UI's focus moves: the nearest that way, straight ahead before off to the side.
-    const float score = along + 2.0f * std::fabs(glm::dot(v, glm::vec2(-dir.y, dir.x)));
-    if (!best || score < bestScore) {
-      best = i;
-      bestScore = score;
-    }
-  }
-  return best;
-}
-
 namespace {
 
 enum class Key4 { Pick, Back, Up, Down, Left, Right };
@@ -94,37 +77,26 @@ std::vector<DragAssist::Source> DragAssist::Sources() {
 
 bool DragAssist::TaskOn() { return !Sources().empty(); }
 
-void DragAssist::Press(glm::vec2 px) {
+void DragAssist::Send(Phase phase, glm::vec2 px) {
   const Entry* e = TaskOf(hold_->task);
   hold_->px = px;
   if (e && e->task.pointer == DragTask::Pointer::Ui) {
-    if (auto* ui = world_.FindService<ui::UiSystem>()) ui->PointerDown(kUiPointer, px);
+    ui::UiSystem* ui = world_.FindService<ui::UiSystem>();
+    if (!ui) return;
+    using UiCall = void (ui::UiSystem::*)(int, glm::vec2);
+    constexpr UiCall kCalls[] = {&ui::UiSystem::PointerDown, &ui::UiSystem::PointerMove,
+                                 &ui::UiSystem::PointerUp};
+    (ui->*kCalls[static_cast<int>(phase)])(kUiPointer, px);
   } else {
-    PointerDown(0, px);
-    quiet_ = 2;
+    constexpr void (*kCalls[])(int, glm::vec2) = {&PointerDown, &PointerMove, &PointerUp};
+    kCalls[static_cast<int>(phase)](0, px);
+    quiet_ = 2;  // pointer 0 moves the mouse: not the player's own move
   }
 }
 
-void DragAssist::Move(glm::vec2 px) {
-  const Entry* e = TaskOf(hold_->task);
-  hold_->px = px;
-  if (e && e->task.pointer == DragTask::Pointer::Ui) {
-    if (auto* ui = world_.FindService<ui::UiSystem>()) ui->PointerMove(kUiPointer, px);
-  } else {
-    PointerMove(0, px);
-    quiet_ = 2;
-  }
-}
-
-void DragAssist::Release(glm::vec2 px) {
-  const Entry* e = TaskOf(hold_->task);
-  if (e && e->task.pointer == DragTask::Pointer::Ui) {
-    if (auto* ui = world_.FindService<ui::UiSystem>()) ui->PointerUp(kUiPointer, px);
-  } else {
-    PointerUp(0, px);
-    quiet_ = 2;
-  }
-}
+void DragAssist::Press(glm::vec2 px) { Send(Phase::Down, px); }
+void DragAssist::Move(glm::vec2 px) { Send(Phase::Move, px); }
+void DragAssist::Release(glm::vec2 px) { Send(Phase::Up, px); }
 
 void DragAssist::EndHold() {
   if (!hold_) return;
@@ -217,7 +189,7 @@ void DragAssist::Frame() {
         std::vector<DragSpot> targets = e->task.targets ? e->task.targets(*item) : std::vector<DragSpot>{};
         std::vector<glm::vec2> points;
         for (const DragSpot& t : targets) points.push_back(t.px);
-        std::optional<size_t> next = NearestThatWay(hold_->px, Direction(k), points);
+        std::optional<size_t> next = ui::NearestThatWay(hold_->px, Direction(k), points);
         if (!next && !hold_->target && !points.empty()) {
           // From home, any direction reaches the nearest place: a task with one place to go
           // needs no guess at which way it lies.
@@ -271,7 +243,7 @@ void DragAssist::Frame() {
           if (s.spot.object.Get() == focused_.Get()) from = s.spot.px;
           points.push_back(s.spot.px);
         }
-        if (std::optional<size_t> next = NearestThatWay(from, Direction(k), points))
+        if (std::optional<size_t> next = ui::NearestThatWay(from, Direction(k), points))
           focused_ = sources[*next].spot.object;
         took = true;
       }

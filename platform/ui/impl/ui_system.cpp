@@ -581,23 +581,28 @@ bool UiSystem::MoveFocus(FocusMove move) {
                         : move == FocusMove::Down ? glm::vec2(0, -1)
                         : move == FocusMove::Left ? glm::vec2(-1, 0)
                                                   : glm::vec2(1, 0);
-  const glm::vec2 from = Centre(s_->Find(*current)->rect);
-  Button* best = nullptr;
+  std::vector<glm::vec2> centres;
+  for (Button* b : buttons) centres.push_back(Centre(s_->Find(b->GetObject())->rect));
+  // The focused button itself lies no way from its own centre.
+  if (const auto best = NearestThatWay(centres[i], dir, centres)) s_->focused = &buttons[*best]->GetObject();
+  return true;
+}
+
+std::optional<size_t> NearestThatWay(glm::vec2 from, glm::vec2 dir, const std::vector<glm::vec2>& points) {
+  std::optional<size_t> best;
   float bestScore = 0;
-  for (Button* b : buttons) {
-    if (&b->GetObject() == current) continue;
-    const glm::vec2 v = Centre(s_->Find(b->GetObject())->rect) - from;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const glm::vec2 v = points[i] - from;
     const float along = glm::dot(v, dir);
     if (along <= 1.0f) continue;  // not that way
-    // Nearest that way, and a button straight ahead before one off to the side.
+    // Nearest that way, and a point straight ahead before one off to the side.
     const float score = along + 2.0f * std::fabs(glm::dot(v, glm::vec2(-dir.y, dir.x)));
     if (!best || score < bestScore) {
-      best = b;
+      best = i;
       bestScore = score;
     }
   }
-  if (best) s_->focused = &best->GetObject();
-  return true;
+  return best;
 }
 
 bool UiSystem::SubmitFocus() {
