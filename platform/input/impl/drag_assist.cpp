@@ -83,15 +83,15 @@ void DragAssist::Send(Phase phase, glm::vec2 px) {
   if (e && e->task.pointer == DragTask::Pointer::Ui) {
     ui::UiSystem* ui = world_.FindService<ui::UiSystem>();
     if (!ui) return;
-    using UiCall = void (ui::UiSystem::*)(int, glm::vec2);
-    constexpr UiCall kCalls[] = {&ui::UiSystem::PointerDown, &ui::UiSystem::PointerMove,
-                                 &ui::UiSystem::PointerUp};
-    (ui->*kCalls[static_cast<int>(phase)])(kUiPointer, px);
-  } else {
-    constexpr void (*kCalls[])(int, glm::vec2) = {&PointerDown, &PointerMove, &PointerUp};
-    kCalls[static_cast<int>(phase)](0, px);
-    quiet_ = 2;  // pointer 0 moves the mouse: not the player's own move
+    if (phase == Phase::Down) ui->PointerDown(kUiPointer, px);
+    if (phase == Phase::Move) ui->PointerMove(kUiPointer, px);
+    if (phase == Phase::Up) ui->PointerUp(kUiPointer, px);
+    return;
   }
+  if (phase == Phase::Down) PointerDown(0, px);
+  if (phase == Phase::Move) PointerMove(0, px);
+  if (phase == Phase::Up) PointerUp(0, px);
+  quiet_ = 2;  // pointer 0 moves the mouse: not the player's own move
 }
 
 void DragAssist::Press(glm::vec2 px) { Send(Phase::Down, px); }
