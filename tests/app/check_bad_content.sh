@@ -4,9 +4,7 @@
 set -u
 bin=$1
 content=$2
-failures=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/harness.sh"
 
 # case name | file under content/ | python statement that spoils the parsed JSON `d` (or, after
 # "raw:", the file's text `t`) | expected text
@@ -51,10 +49,8 @@ PY
   out=$(cd "$copy/.." && "$bin" check --content "$copy" 2>&1)
   rc=$?
   if [ "$rc" -ne 1 ] || ! grep -qF "$expected" <<<"$out"; then
-    echo "FAIL $name: exit $rc, expected 1 and \"$expected\" in:"
+    fail "$name: exit $rc, expected 1 and \"$expected\" in:"
     echo "$out"
-    failures=$((failures + 1))
   fi
 done
-[ "$failures" -eq 0 ] && echo "all bad-content cases refused"
-exit "$failures"
+finish "all bad-content cases refused"

@@ -8,13 +8,7 @@
 set -u
 bin=$1
 src=$2
-failures=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL $1"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/harness.sh"
 
 # fault | expected exit | what.txt says
 cases=(
@@ -51,5 +45,4 @@ done
 "$bin" play --headless --level 1 --seconds 1 --data-dir "$work/clean" >/dev/null 2>&1 || fail "clean run: exit $?"
 [ -z "$(ls -A "$work/clean/crash-reports" 2>/dev/null)" ] || fail "clean run left $(ls -A "$work/clean/crash-reports")"
 
-[ "$failures" -eq 0 ] && echo "crash reports: all passed"
-exit $((failures > 0))
+finish "crash reports: all passed"

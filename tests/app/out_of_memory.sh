@@ -5,9 +5,7 @@
 # file is a complete file after each. Usage: out_of_memory.sh BEACHWORKS
 set -u
 bin=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+. "$(dirname "$0")/harness.sh"
 ran_out=0
 for kb in $(seq 20000 3000 80000); do
   rm -rf "$work/data" && mkdir -p "$work/data"
@@ -17,19 +15,18 @@ for kb in $(seq 20000 3000 80000); do
   rc=$?
   case $rc in
     0) ;;
-    127) grep -q "error while loading shared libraries" "$work/err" || { echo "FAIL $kb KiB: exit 127"; failures=$((failures + 1)); } ;;
+    127) grep -q "error while loading shared libraries" "$work/err" || fail "$kb KiB: exit 127" ;;
     4)
       ran_out=$((ran_out + 1))
       if [ "$(cat "$work/err")" != "beachworks: out of memory" ]; then
-        echo "FAIL $kb KiB: exit 4 but standard error is:"; cat "$work/err"; failures=$((failures + 1))
+        fail "$kb KiB: exit 4 but standard error is:"; cat "$work/err"
       fi
       ;;
-    *) echo "FAIL $kb KiB: exit $rc"; tail -n 5 "$work/err"; failures=$((failures + 1)) ;;
+    *) fail "$kb KiB: exit $rc"; tail -n 5 "$work/err" ;;
   esac
   if [ "$(head -c 1 "$work/data/prefs.json")" != "{" ] || [ "$(tail -c 2 "$work/data/prefs.json")" != "}" ]; then
-    echo "FAIL $kb KiB: the preferences file is no longer a complete file"; failures=$((failures + 1))
+    fail "$kb KiB: the preferences file is no longer a complete file"
   fi
 done
-[ "$ran_out" -gt 0 ] || { echo "FAIL no limit ran the game out of memory"; failures=$((failures + 1)); }
-[ "$failures" -eq 0 ] && echo "out of memory: $ran_out limits ended with the one line"
-exit "$failures"
+[ "$ran_out" -gt 0 ] || fail "no limit ran the game out of memory"
+finish "out of memory: $ran_out limits ended with the one line"

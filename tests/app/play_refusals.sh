@@ -6,9 +6,7 @@
 set -u
 bin=$1
 content=$2
-failures=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/harness.sh"
 
 echo '{"level": 1, "seconds": 1e308, "events": []}' >"$work/endless.json"
 mkdir -p "$work/folder.json"
@@ -67,9 +65,8 @@ refused() {  # command, then the cases
     rc=$?
     lines=$(grep -c . <<<"$err")
     if [ "$rc" -ne 2 ] || ! grep -qF -- "$expected" <<<"$err" || [ "$lines" -ne 1 ]; then
-      echo "FAIL $name: exit $rc and $lines line(s), expected 2 and one line with \"$expected\":"
+      fail "$name: exit $rc and $lines line(s), expected 2 and one line with \"$expected\":"
       echo "$err"
-      failures=$((failures + 1))
     fi
   done
 }
@@ -79,23 +76,20 @@ refused replay "${replays[@]}"
 # The scene's own problem is in the log with file, pointer and reason.
 out=$("$bin" play --headless --level 1 --seconds 5 --content "$work/spoilt" --data-dir "$(mktemp -d -p "$work")" 2>/dev/null)
 if ! grep -qF 'GamePlay.json at /objects/0/components/0/class: unknown class "NoSuchClass"' <<<"$out"; then
-  echo "FAIL scene problem: not in the log:"
+  fail "scene problem: not in the log:"
   echo "$out"
-  failures=$((failures + 1))
 fi
 
 # A level outside the roots is corrected; the outcome line says which level was played.
 out=$("$bin" play --headless --level 99 --seconds 1 --data-dir "$(mktemp -d -p "$work")" 2>&1)
 if ! grep -q '^outcome: running level=1 requested=99 game_time=' <<<"$out"; then
-  echo "FAIL corrected level: outcome line:"
+  fail "corrected level: outcome line:"
   tail -n 2 <<<"$out"
-  failures=$((failures + 1))
 fi
 out=$("$bin" play --headless --level 2 --seconds 1 --data-dir "$(mktemp -d -p "$work")" 2>&1)
 if ! grep -q '^outcome: running level=2 game_time=' <<<"$out"; then
-  echo "FAIL level as asked: outcome line:"
+  fail "level as asked: outcome line:"
   tail -n 2 <<<"$out"
-  failures=$((failures + 1))
 fi
 
 # A full game whose required wait gives up ends at once: outcome "stuck", exit 3, the wait named.
@@ -104,10 +98,8 @@ out=$(timeout 60 "$bin" play --headless --input "$work/stuck.json" --data-dir "$
 rc=$?
 if [ "$rc" -ne 3 ] || ! grep -q '^outcome: stuck level=1 game_time=2.5' <<<"$out" ||
   ! grep -qF 'required wait gave up at /events/0: "MainMenu/MenuPanel/btn_Play" to be active' <<<"$out"; then
-  echo "FAIL stuck full game: exit $rc:"
+  fail "stuck full game: exit $rc:"
   tail -n 3 <<<"$out"
-  failures=$((failures + 1))
 fi
 
-[ "$failures" -eq 0 ] && echo "all bad requests refused"
-exit "$failures"
+finish "all bad requests refused"

@@ -9,13 +9,7 @@
 set -u
 bin=$1
 src=$2
-failures=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL $1"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/harness.sh"
 line() { grep '^outcome:' "$1" | sed 's/ wall_time=.*//'; }
 
 # 1. Record, replay, compare.
@@ -69,5 +63,4 @@ new=$(ls "$work/own/recordings" | grep -vc '^2000-')
 [ "$n" -eq 20 ] && [ "$new" -eq 1 ] && [ ! -e "$work/own/recordings/2000-01-01T00-00-06-level1.json" ] &&
   [ -e "$work/own/recordings/2000-01-01T00-00-07-level1.json" ] || fail "--record-plays kept $n files ($new new)"
 
-[ "$failures" -eq 0 ] && echo "replays: all passed"
-exit $((failures > 0))
+finish "replays: all passed"
