@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 
 #include "platform/core/math.h"
@@ -203,11 +204,53 @@ void Object::MarkSubtreeDirty() {
   for (Object* c : children_) c->MarkTransformDirty();
 }
 
+namespace {
+// glm's matrix products written out element by element in glm's own order of operations, so
+// every result is the same to the bit, in plain float arithmetic the compiler inlines and
+// vectorises: glm's own make a call per column operation in an optimised build, and a deep
+// chain's world matrices (an excavator's scoop, ten levels down) were a large part of a physics
+// step. Matrices are column-major, 16 floats.
+void Multiply(const float* a, const float* b, float* out) {
+  for (int j = 0; j < 4; ++j) {
+    const float* bj = b + 4 * j;
+    for (int i = 0; i < 4; ++i)
+      out[4 * j + i] = a[i] * bj[0] + a[4 + i] * bj[1] + a[8 + i] * bj[2] + a[12 + i] * bj[3];
+  }
+}
+
+// glm::translate(mat4(1), p) * mat4_cast(q) * glm::scale(mat4(1), s).
+glm::mat4 LocalMatrix(glm::vec3 p, const glm::quat& q, glm::vec3 s) {
+  const glm::mat4 identity(1.0f);
+  const float* id = glm::value_ptr(identity);
+  glm::mat4 t(1.0f), scale(1.0f), tr, local;
+  float* tp = glm::value_ptr(t);
+  float* sp = glm::value_ptr(scale);
+  for (int i = 0; i < 4; ++i) {
+    tp[12 + i] = id[i] * p.x + id[4 + i] * p.y + id[8 + i] * p.z + id[12 + i];
+    for (int j = 0; j < 3; ++j) sp[4 * j + i] = id[4 * j + i] * s[j];
+  }
+  const glm::mat4 r = glm::mat4_cast(q);
+  Multiply(tp, glm::value_ptr(r), glm::value_ptr(tr));
+  Multiply(glm::value_ptr(tr), sp, glm::value_ptr(local));
+  return local;
+}
+
+// glm's m * vec4(p, 1), its pairwise sums kept.
+glm::vec3 TransformedPoint(const glm::mat4& matrix, glm::vec3 p) {
+  const float* m = glm::value_ptr(matrix);
+  glm::vec3 out;
+  for (int i = 0; i < 3; ++i) out[i] = (m[i] * p.x + m[4 + i] * p.y) + (m[8 + i] * p.z + m[12 + i] * 1.0f);
+  return out;
+}
+}  // namespace
+
 const glm::mat4& Object::WorldMatrix() const {
   if (transformDirty_ & kMatrixDirty) {
-    const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                            glm::scale(glm::mat4(1.0f), localScale_);
-    worldMatrix_ = parent_ ? parent_->WorldMatrix() * local : local;
+    const glm::mat4 local = LocalMatrix(localPosition_, localRotation_, localScale_);
+    if (parent_)
+      Multiply(glm::value_ptr(parent_->WorldMatrix()), glm::value_ptr(local), glm::value_ptr(worldMatrix_));
+    else
+      worldMatrix_ = local;
     transformDirty_ &= ~kMatrixDirty;
     ++transformVersion_;
   }
@@ -286,9 +329,9 @@ glm::vec3 Object::lossyScale() const {
 glm::vec3 Object::forward() const { return rotation() * glm::vec3(0, 0, 1); }
 glm::vec3 Object::right() const { return rotation() * glm::vec3(1, 0, 0); }
 glm::vec3 Object::up() const { return rotation() * glm::vec3(0, 1, 0); }
-glm::vec3 Object::TransformPoint(glm::vec3 p) const { return glm::vec3(WorldMatrix() * glm::vec4(p, 1.0f)); }
+glm::vec3 Object::TransformPoint(glm::vec3 p) const { return TransformedPoint(WorldMatrix(), p); }
 glm::vec3 Object::InverseTransformPoint(glm::vec3 p) const {
-  return glm::vec3(InverseWorldMatrix() * glm::vec4(p, 1.0f));
+  return TransformedPoint(InverseWorldMatrix(), p);
 }
 glm::vec3 Object::TransformDirection(glm::vec3 d) const { return rotation() * d; }
 glm::vec3 Object::InverseTransformDirection(glm::vec3 d) const { return glm::inverse(rotation()) * d; }
