@@ -1,5 +1,6 @@
 // `beachworks check`: every problem of the content folder, one a line.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -188,6 +189,88 @@ std::vector<Problem> CheckPromotionDocuments(const std::filesystem::path& conten
   return problems;
 }
 
+// Two boxes of different materials whose faces lie in one plane and overlap flicker: the depth
+// test cannot order them, so the picture shows one, then the other, as the view moves. Only
+// boxes square to the world's axes are compared, and faces that look down are left out: they
+// rest on something and are never seen. Roots of a scene that start hidden are alternatives
+// shown one at a time (the levels, built in one place): boxes under two of them never meet.
+class CoplanarFaces {
+ public:
+  void Inspect(const scenes::BuiltContent& built) {
+    boxes_.clear();
+    for (const auto& [root, shown] : built.roots) Collect(*root, {root, shown});
+    std::error_code ec;
+    const std::string name = std::filesystem::proximate(built.file, ec).string();
+    for (int axis = 0; axis < 3; ++axis)
+      for (float side : {1.0f, -1.0f})
+        if (axis != 1 || side > 0) Compare(name, axis, side);
+  }
+  std::vector<Problem> problems;
+
+ private:
+  struct Root {
+    const Object* object;
+    bool shown;
+  };
+  struct Box {
+    const Object* object;
+    Root root;
+    std::string material;
+    glm::vec3 centre, size;
+  };
+  static constexpr float kSamePlaneM = 1e-4f;
+  static constexpr float kLeastOverlapM = 0.01f;  // less is a seam, not a visible patch
+
+  void Collect(const Object& o, Root root) {
+    if (const auto* r = o.GetComponent<render::MeshRenderer>(); r && r->mesh == render::Mesh::Cube) {
+      const glm::mat4 m = o.localToWorldMatrix();
+      Box box{&o, root, r->sharedMaterial() ? r->sharedMaterial()->name : "Default", glm::vec3(m[3]), {}};
+      bool square = true;
+      for (int c = 0; c < 3 && square; ++c) {
+        const glm::vec3 edge(m[c]);
+        int along = 0;
+        for (int k = 1; k < 3; ++k)
+          if (std::abs(edge[k]) > std::abs(edge[along])) along = k;
+        const float length = std::abs(edge[along]);
+        square = length > 0.0f && glm::length(edge) - length < 1e-5f * length;
+        box.size[along] = length;
+      }
+      if (square) boxes_.push_back(std::move(box));
+    }
+    for (const Object* child : o.children()) Collect(*child, root);
+  }
+
+  void Compare(const std::string& file, int axis, float side) {
+    std::vector<std::pair<float, size_t>> planes;
+    for (size_t i = 0; i < boxes_.size(); ++i)
+      planes.emplace_back(boxes_[i].centre[axis] + side * 0.5f * boxes_[i].size[axis], i);
+    std::sort(planes.begin(), planes.end());
+    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+    for (size_t i = 0; i < planes.size(); ++i)
+      for (size_t j = i + 1; j < planes.size() && planes[j].first - planes[i].first < kSamePlaneM; ++j) {
+        const Box& a = boxes_[planes[i].second];
+        const Box& b = boxes_[planes[j].second];
+        if (a.material == b.material) continue;
+        if (a.root.object != b.root.object && !a.root.shown && !b.root.shown) continue;
+        auto overlap = [&](int k) {
+          return std::min(a.centre[k] + 0.5f * a.size[k], b.centre[k] + 0.5f * b.size[k]) -
+                 std::max(a.centre[k] - 0.5f * a.size[k], b.centre[k] - 0.5f * b.size[k]);
+        };
+        const float du = overlap(u), dv = overlap(v);
+        if (du < kLeastOverlapM || dv < kLeastOverlapM) continue;
+        char where[96];
+        std::snprintf(where, sizeof where, "%c = %.3f m, over %.2f x %.2f m", "xyz"[axis], planes[i].first,
+                      du, dv);
+        problems.push_back({file, "",
+                            "'" + a.object->Path() + "' (" + a.material + ") and '" + b.object->Path() +
+                                "' (" + b.material + ") have faces in one plane (" + where +
+                                "): they flicker; move or size one by a centimetre"});
+      }
+  }
+
+  std::vector<Box> boxes_;
+};
+
 }  // namespace
 
 void PrintError(const std::string& text) {
@@ -209,7 +292,11 @@ int RunCheck(Settings s) {
     return kExitBadInput;
   }
   std::vector<Problem> problems;
-  for (const auto& e : scenes::CheckContent(s.contentDir)) problems.push_back({e.file, e.where, e.reason});
+  CoplanarFaces coplanar;
+  for (const auto& e : scenes::CheckContent(
+           s.contentDir, [&coplanar](const scenes::BuiltContent& built) { coplanar.Inspect(built); }))
+    problems.push_back({e.file, e.where, e.reason});
+  for (auto& p : coplanar.problems) problems.push_back(std::move(p));
   size_t scenes = 0;
   {
     log::ScopedCapture quiet;  // the check above already reported a list that cannot be read

@@ -17,6 +17,7 @@
 // offending value and the reason. Format: docs/content.md.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -122,7 +123,17 @@ class SceneService {
 /// callback runs), and returns every problem: bad JSON, unknown classes, fields and tags,
 /// wrong types, dangling links, bindings to missing handlers, missing or cyclic prefabs,
 /// bad repeats, and problems of scenes.json and tags.json. Empty when all is well.
-std::vector<SceneError> CheckContent(const std::filesystem::path& contentDir);
+/// `inspect`, when given, sees each scene or prefab built without problems before it is
+/// unloaded: for checks of what was built rather than of the text.
+struct BuiltContent {
+  const std::filesystem::path& file;
+  /// Each root built, and whether the file has it start shown (every root is hidden while
+  /// checking, so that no script runs).
+  std::vector<std::pair<const Object*, bool>> roots;
+};
+using BuiltContentInspector = std::function<void(const BuiltContent& built)>;
+std::vector<SceneError> CheckContent(const std::filesystem::path& contentDir,
+                                     const BuiltContentInspector& inspect = {});
 
 /// Reads the scene file `file` (prefabs from `contentDir`/prefabs) and builds it into `world`
 /// as a new scene; the tags of `contentDir`/tags.json are declared first. On success its

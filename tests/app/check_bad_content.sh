@@ -28,6 +28,7 @@ cases=(
   "objective arrow distance negative|prefabs/Level1.json|o=[o for o in d['children'] if o.get('name')=='Objectives'][0]; o['children'][0]['components'][0]['arrowFarM']=-3|Level1.json: /children/8/children/0/components/0/arrowFarM: -3 is not a distance of 0 m or more"
   "drop marker ring with a collider|prefabs/TowerCrane.json|m=[o for o in d['children'] if o.get('name')=='DropMarker'][0]; m['children'][0]['children'][0]['components'].append({'class': 'BoxCollider'})|TowerCrane.json: /children/5/components/0/ring: 'Level4/TowerCrane/DropMarker/Ring' has a collider: the load would land on its own marker"
   "drop marker without hook|prefabs/TowerCrane.json|m=[o for o in d['children'] if o.get('name')=='DropMarker'][0]; m['components'][0]['hook']=None|TowerCrane.json: /children/5/components/0/hook: is not set"
+  "boat deck in the plane of its hull|prefabs/Boat.json|h=[o for o in d['children'] if o.get('name')=='Hull'][0]; h['transform']['position'][1]=-0.5|GamePlay.json: 'Level8/Boat/Deck' (Wood) and 'Level8/Boat/Hull' (White) have faces in one plane (y = 0.050 m, over 11.80 x 5.80 m)"
   "promotion picture outside the content|promo/quillostudioads/qs_android_interstitial.xml|raw:t=t.replace('../pictures/harbour.png', 'file:///etc/passwd')|thumbURL \"file:///etc/passwd\": the file is outside the content folder"
 )
 for entry in "${cases[@]}"; do

@@ -181,7 +181,7 @@ std::vector<fs::path> JsonFiles(const fs::path& dir, bool recursive) {
 
 }  // namespace
 
-std::vector<SceneError> CheckContent(const fs::path& contentDir) {
+std::vector<SceneError> CheckContent(const fs::path& contentDir, const BuiltContentInspector& inspect) {
   std::vector<SceneError> errors;
   detail::Content content(contentDir);
   content.ReadIndex(errors);
@@ -194,9 +194,17 @@ std::vector<SceneError> CheckContent(const fs::path& contentDir) {
   assets.SetCheckOnly(true);
 
   std::set<std::string> placed, checked;
-  auto check = [&](const std::shared_ptr<const detail::Tree>& tree, const std::string& name, int index) {
+  auto check = [&](const std::shared_ptr<const detail::Tree>& tree, const std::string& name, int index,
+                   const fs::path& file) {
     scratch.CreateScene(name, index);
     auto found = detail::BuildTree(scratch, *tree, false);
+    if (inspect && found.empty() && !scratch.Scenes().empty()) {
+      const std::vector<Object*>& roots = scratch.Scenes().back()->roots;
+      BuiltContent built{file, {}};
+      for (size_t i = 0; i < roots.size() && i < tree->roots.size(); ++i)
+        built.roots.emplace_back(roots[i], tree->roots[i].active);
+      if (roots.size() == tree->roots.size()) inspect(built);
+    }
     errors.insert(errors.end(), found.begin(), found.end());
     scratch.UnloadScenes();
     placed.insert(tree->prefabs.begin(), tree->prefabs.end());
@@ -207,16 +215,16 @@ std::vector<SceneError> CheckContent(const fs::path& contentDir) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) continue;  // the scene list's problem, reported with it
     checked.insert(file.generic_string());
-    check(content.ReadScene(file), names[i], static_cast<int>(i));
+    check(content.ReadScene(file), names[i], static_cast<int>(i), file);
   }
   for (const fs::path& file : JsonFiles(contentDir / "scenes", false))
     if (checked.insert(file.generic_string()).second)
-      check(content.ReadScene(file), file.stem().string(), -1);
+      check(content.ReadScene(file), file.stem().string(), -1, file);
   const fs::path prefabDir = contentDir / "prefabs";
   for (const fs::path& file : JsonFiles(prefabDir, true)) {
     std::error_code ec;
     std::string name = fs::relative(file, prefabDir, ec).replace_extension().generic_string();
-    if (!placed.count(name)) check(content.ReadPrefab(name), name, -1);
+    if (!placed.count(name)) check(content.ReadPrefab(name), name, -1, file);
   }
   detail::Deduplicate(errors);
   return errors;
