@@ -1,23 +1,24 @@
 // Reading content files: JSON to NodeSpec trees, prefabs placed, repeats expanded.
 //
-// Files are parsed straight into reflect::Value trees through nlohmann's SAX interface:
-// objects keep their keys in file order (problems are reported in the order written), a key
-// written twice is caught, and field values move into the specs instead of being copied.
+// Files are parsed into a flat Document (document.h): objects keep their keys in file order
+// (problems are reported in the order written), a key written twice is caught, and only field
+// values are copied out, into the content's arena.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include <limits>
 #include <sstream>
 
 #include "platform/json/json.h"
 #include "platform/scenes/impl/content.h"
+#include "platform/scenes/impl/document.h"
 
 namespace bw::scenes::detail {
 namespace fs = std::filesystem;
-using json = nlohmann::json;
 using Value = reflect::Value;
+using Node = Document::Node;
 
 namespace {
 
@@ -39,110 +40,15 @@ bool ReadFile(const fs::path& file, std::string& out) {
   return true;
 }
 
-// Builds a Value tree from SAX events.
-class ValueSax {
- public:
-  explicit ValueSax(std::string_view text) : text(text) {}
-  std::string_view text;  // being parsed, for the place of a syntax error
-  Value root;
-  std::string error;                    // the parser's message, when it stops
-  std::vector<std::string> duplicates;  // JSON pointers of keys written twice
-
-  bool null() { return Add(std::monostate{}), true; }
-  bool boolean(bool b) { return Add(b), true; }
-  bool number_integer(json::number_integer_t n) { return Add(static_cast<double>(n)), true; }
-  bool number_unsigned(json::number_unsigned_t n) { return Add(static_cast<double>(n)), true; }
-  bool number_float(json::number_float_t d, const json::string_t&) { return Add(d), true; }
-  bool string(json::string_t& s) { return Add(std::move(s)), true; }
-  bool binary(json::binary_t&) { return true; }  // JSON text has none
-  bool start_object(std::size_t) {
-    if (TooDeep()) return false;
-    // Most objects of a scene have a few members and most arrays are vectors of three: room
-    // for those at once spares the first growth steps' allocations.
-    Value::Map members;
-    members.reserve(4);
-    stack_.push_back(Add(std::move(members)));
-    return true;
-  }
-  bool key(json::string_t& k) {
-    for (auto& [existing, v] : std::get<Value::Map>(stack_.back()->data))
-      if (existing == k) duplicates.push_back(PointerOfTop() + "/" + PointerSegment(k));
-    key_ = std::move(k);
-    return true;
-  }
-  bool end_object() {
-    stack_.pop_back();
-    return true;
-  }
-  bool start_array(std::size_t) {
-    if (TooDeep()) return false;
-    Value::Array items;
-    items.reserve(3);
-    stack_.push_back(Add(std::move(items)));
-    return true;
-  }
-  bool end_array() {
-    stack_.pop_back();
-    return true;
-  }
-  bool parse_error(std::size_t byte, const std::string&, const nlohmann::detail::exception& e) {
-    const std::string at = bw::json::LineColumn(text, byte);
-    const size_t colon = at.find(':');
-    error = "at line " + at.substr(0, colon) + ", column " + at.substr(colon + 1) + ": " +
-            bw::json::ParserReason(e);
-    return false;
-  }
-
-  static constexpr size_t kMaxDepth = bw::json::kMaxDepth;
-
- private:
-  // Reading is recursive; a file nested deeper than any level needs is refused, not followed.
-  bool TooDeep() {
-    if (stack_.size() < kMaxDepth) return false;
-    error = "at " + PointerOfTop() + ": nested deeper than " + std::to_string(kMaxDepth) + " levels";
-    return true;
-  }
-  // Only the innermost open container grows, so the pointers on the stack stay valid. The
-  // value is made in its place: moving a Value costs a visit of its variant.
-  template <class T>
-  Value* Add(T&& data) {
-    Value* at = &root;
-    if (!stack_.empty()) {
-      Value& top = *stack_.back();
-      if (auto* array = std::get_if<Value::Array>(&top.data))
-        at = &array->emplace_back();
-      else
-        at = &std::get<Value::Map>(top.data).emplace_back(std::move(key_), Value{}).second;
-    }
-    at->data.emplace<std::decay_t<T>>(std::forward<T>(data));
-    return at;
-  }
-  std::string PointerOfTop() const {
-    std::string out;
-    for (size_t i = 1; i < stack_.size(); ++i) {
-      const Value& parent = *stack_[i - 1];
-      if (parent.IsArray())
-        out += "/" + std::to_string(parent.AsArray().size() - 1);
-      else
-        out += "/" + PointerSegment(parent.AsMap().back().first);
-    }
-    return out;
-  }
-  std::vector<Value*> stack_;
-  std::string key_;
-};
-
 // Comments (// and /* */) are allowed: designers annotate levels.
-bool Parse(const std::string& text, const std::string& file, Value& out, std::vector<SceneError>& errors) {
-  ValueSax sax(text);
-  const bool ok = json::sax_parse(text, &sax, json::input_format_t::json, true, true);
-  if (!ok) {
-    errors.push_back({file, "", "bad JSON " + sax.error});
+bool Parse(const std::string& text, const std::string& file, Document& out, std::vector<SceneError>& errors) {
+  std::string error;
+  std::vector<std::string> duplicates;
+  if (!out.Parse(text, error, duplicates)) {
+    errors.push_back({file, "", "bad JSON " + error});
     return false;
   }
-  for (const std::string& where : sax.duplicates)
-    errors.push_back({file, where, "this key is written twice"});
-  out = std::move(sax.root);
+  for (const std::string& where : duplicates) errors.push_back({file, where, "this key is written twice"});
   return true;
 }
 
@@ -154,16 +60,7 @@ std::string Show(const Value& v) {
   }
   return v.Describe();
 }
-
-Value* Get(Value& map, std::string_view key) {
-  if (!map.IsMap()) return nullptr;
-  for (auto& [k, v] : std::get<Value::Map>(map.data))
-    if (k == key) return &v;
-  return nullptr;
-}
-
-Value::Map& MapOf(Value& v) { return std::get<Value::Map>(v.data); }
-Value::Array& ArrayOf(Value& v) { return std::get<Value::Array>(v.data); }
+std::string Show(Node v) { return v.IsNumber() ? Show(Value{v.AsNumber()}) : v.Describe(); }
 
 size_t EditDistance(std::string_view a, std::string_view b) {
   std::vector<size_t> row(b.size() + 1);
@@ -273,9 +170,8 @@ class Reader {
   Reader(Content& content, Tree& tree, std::vector<std::string>& stack)
       : content_(content), tree_(tree), stack_(stack) {}
 
-  // Appends the object written at `src` to `out`: one node, or one per repeat. Field values
-  // are moved out of `j`.
-  void ReadObject(Value& j, const Source& src, int scope, std::vector<NodeSpec>& out, bool mayRepeat) {
+  // Appends the object written at `src` to `out`: one node, or one per repeat.
+  void ReadObject(Node j, const Source& src, int scope, std::vector<NodeSpec>& out, bool mayRepeat) {
     if (!j.IsMap()) {
       Error(src, "expected an object, found " + Show(j));
       return;
@@ -287,20 +183,20 @@ class Reader {
     NodeSpec node;
     node.src = src;
     node.idScope = scope;
-    if (Value* p = Get(j, "prefab")) {
+    if (Node p = j.Get("prefab")) {
       bool placed = false;
-      if (!p->IsString())
-        Error(At(src, "prefab"), "expected the name of a prefab, found " + Show(*p));
+      if (!p.IsString())
+        Error(At(src, "prefab"), "expected the name of a prefab, found " + Show(p));
       else
-        placed = Place(p->AsString(), src, scope, node);
-      if (!placed) node.name = p->IsString() ? p->AsString() : "Prefab";  // stands in, so paths still find it
-    } else if (!Get(j, "name")) {
+        placed = Place(std::string(p.AsString()), src, scope, node);
+      if (!placed) node.name = p.IsString() ? p.AsString() : "Prefab";  // stands in, so paths still find it
+    } else if (!j.Get("name")) {
       Error(src, "an object needs a \"name\"");
       node.name = "Object";
     }
     ApplyProperties(node, j, src, scope, false);
 
-    Value* r = Get(j, "repeat");
+    Node r = j.Get("repeat");
     if (!r) {
       out.push_back(std::move(node));
       return;
@@ -310,39 +206,41 @@ class Reader {
       out.push_back(std::move(node));
       return;
     }
-    Repeat(std::move(node), *r, At(src, "repeat"), scopeBegin, out);
+    Repeat(std::move(node), r, At(src, "repeat"), scopeBegin, out);
   }
 
   // The top of a scene file: {"objects": [...]}.
-  void ReadScene(Value& doc, const std::string* file) {
+  void ReadScene(Node doc, const std::string* file) {
     const Source top{file, nullptr, {}};
     if (!doc.IsMap()) {
       Error(top, "a scene file holds an object {\"objects\": [...]}, found " + Show(doc));
       return;
     }
-    for (auto& [key, v] : MapOf(doc))
-      if (key != "objects") Error(At(top, key), "unknown key \"" + key + "\"; a scene file takes objects");
-    Value* objects = Get(doc, "objects");
+    for (auto [key, v] : doc.Members())
+      if (key != "objects")
+        Error(At(top, key), "unknown key \"" + std::string(key) + "\"; a scene file takes objects");
+    Node objects = doc.Get("objects");
     if (!objects) {
       Error(top, "a scene file needs \"objects\"");
       return;
     }
-    if (!objects->IsArray()) {
-      Error(At(top, "objects"), "expected an array of objects, found " + Show(*objects));
+    if (!objects.IsArray()) {
+      Error(At(top, "objects"), "expected an array of objects, found " + Show(objects));
       return;
     }
     const Source list = At(top, "objects");
-    auto& items = ArrayOf(*objects);
-    for (size_t i = 0; i < items.size(); ++i) ReadObject(items[i], At(list, i), 0, tree_.roots, true);
+    size_t i = 0;
+    for (Node item : objects.Items()) ReadObject(item, At(list, i++), 0, tree_.roots, true);
   }
 
  private:
   template <size_t N>
-  void CheckKeys(Value& j, const Source& src, const std::string_view (&keys)[N], const char* what) {
-    for (auto& [key, v] : MapOf(j))
+  void CheckKeys(Node j, const Source& src, const std::string_view (&keys)[N], const char* what) {
+    for (auto [key, v] : j.Members())
       if (std::find(std::begin(keys), std::end(keys), key) == std::end(keys))
-        Error(At(src, key), "unknown key \"" + key + "\"" + Suggest(key, {std::begin(keys), std::end(keys)}) +
-                                "; " + what + " takes " + Join({std::begin(keys), std::end(keys)}, ", "));
+        Error(At(src, key), "unknown key \"" + std::string(key) + "\"" +
+                                Suggest(key, {std::begin(keys), std::end(keys)}) + "; " + what + " takes " +
+                                Join({std::begin(keys), std::end(keys)}, ", "));
   }
 
   void Error(const Source& src, std::string reason) {
@@ -366,7 +264,7 @@ class Reader {
   Source At(const Source& s, size_t index) { return s.Child(content_.Arena(), std::to_string(index)); }
 
   // The sources of these are made only when there is a problem to report.
-  bool String(const Value& v, const Source& parent, std::string_view key, std::string& out) {
+  bool String(Node v, const Source& parent, std::string_view key, std::string& out) {
     if (!v.IsString()) {
       Error(At(parent, key), "expected a text, found " + Show(v));
       return false;
@@ -374,7 +272,7 @@ class Reader {
     out = v.AsString();
     return true;
   }
-  bool Bool(const Value& v, const Source& parent, std::string_view key, bool& out) {
+  bool Bool(Node v, const Source& parent, std::string_view key, bool& out) {
     if (!v.IsBool()) {
       Error(At(parent, key), "expected true or false, found " + Show(v));
       return false;
@@ -382,18 +280,31 @@ class Reader {
     out = v.AsBool();
     return true;
   }
-  bool Vec3(const Value& v, const Source& parent, std::string_view key, glm::vec3& out,
-            bool numberMeansUniform) {
+  bool Vec3(Node v, const Source& parent, std::string_view key, glm::vec3& out, bool numberMeansUniform) {
     if (numberMeansUniform && v.IsNumber()) {
       float uniform = 0;
-      if (auto e = reflect::FloatFrom(v, uniform)) {
+      if (auto e = reflect::FloatFrom(v.ToValue(), uniform)) {
         Error(At(parent, key), *e);
         return false;
       }
       out = glm::vec3(uniform);
       return true;
     }
-    if (auto e = reflect::AssignFloats(&out[0], 3, v)) {
+    // Three numbers a float holds, as nearly every vector is, are read in place; anything
+    // else is copied out and given to the field readers, which word the problem.
+    if (v.IsArray() && v.Size() == 3) {
+      glm::vec3 read;
+      int n = 0;
+      for (Node e : v.Items()) {
+        if (!e.IsNumber() || !(std::fabs(e.AsNumber()) <= std::numeric_limits<float>::max())) break;
+        read[n++] = static_cast<float>(e.AsNumber());
+      }
+      if (n == 3) {
+        out = read;
+        return true;
+      }
+    }
+    if (auto e = reflect::AssignFloats(&out[0], 3, v.ToValue())) {
       Error(At(parent, key), *e);
       return false;
     }
@@ -402,19 +313,19 @@ class Reader {
 
   // The keys an object entry and an override share. Order matters: fields may address
   // components added here, overrides may reach children added here.
-  void ApplyProperties(NodeSpec& node, Value& j, const Source& src, int scope, bool isOverride) {
-    if (Value* v = Get(j, "name")) {
+  void ApplyProperties(NodeSpec& node, Node j, const Source& src, int scope, bool isOverride) {
+    if (Node v = j.Get("name")) {
       std::string name;
-      if (String(*v, src, "name", name)) {
+      if (String(v, src, "name", name)) {
         if (!ValidName(name))
           Error(At(src, "name"), name.empty() ? "a name cannot be empty" : "a name cannot contain \"/\"");
         else
           node.name = std::move(name);
       }
     }
-    if (Value* v = Get(j, "id")) {
+    if (Node v = j.Get("id")) {
       std::string id;
-      if (String(*v, src, "id", id)) {
+      if (String(v, src, "id", id)) {
         if (id.empty() || id.find('/') != std::string::npos || id.find('#') != std::string::npos) {
           Error(At(src, "id"), "an id is a non-empty text without \"/\" or \"#\"");
         } else {
@@ -424,47 +335,47 @@ class Reader {
         }
       }
     }
-    if (Value* v = Get(j, "tag")) {
+    if (Node v = j.Get("tag")) {
       std::string tag;
-      if (String(*v, src, "tag", tag)) {
+      if (String(v, src, "tag", tag)) {
         node.tag = std::move(tag);
         node.tagSrc = src.Leaf("tag");
       }
     }
-    if (Value* v = Get(j, "active")) Bool(*v, src, "active", node.active);
-    if (Value* v = Get(j, "static")) Bool(*v, src, "static", node.isStatic);
-    if (Value* v = Get(j, "transform")) ReadTransform(node, *v, At(src, "transform"));
-    if (Value* v = Get(j, "components")) {
+    if (Node v = j.Get("active")) Bool(v, src, "active", node.active);
+    if (Node v = j.Get("static")) Bool(v, src, "static", node.isStatic);
+    if (Node v = j.Get("transform")) ReadTransform(node, v, At(src, "transform"));
+    if (Node v = j.Get("components")) {
       const Source at = At(src, "components");
-      if (!v->IsArray()) {
-        Error(at, "expected an array of components, found " + Show(*v));
+      if (!v.IsArray()) {
+        Error(at, "expected an array of components, found " + Show(v));
       } else {
-        auto& items = ArrayOf(*v);
-        node.components.reserve(node.components.size() + items.size());
-        for (size_t i = 0; i < items.size(); ++i) ReadComponent(items[i], At(at, i), scope, node.components);
+        node.components.reserve(node.components.size() + v.Size());
+        size_t i = 0;
+        for (Node item : v.Items()) ReadComponent(item, At(at, i++), scope, node.components);
       }
     }
-    if (Value* v = Get(j, "children")) {
+    if (Node v = j.Get("children")) {
       const Source at = At(src, "children");
-      if (!v->IsArray()) {
-        Error(at, "expected an array of objects, found " + Show(*v));
+      if (!v.IsArray()) {
+        Error(at, "expected an array of objects, found " + Show(v));
       } else {
-        auto& items = ArrayOf(*v);
-        node.children.reserve(node.children.size() + items.size());
-        for (size_t i = 0; i < items.size(); ++i) ReadObject(items[i], At(at, i), scope, node.children, true);
+        node.children.reserve(node.children.size() + v.Size());
+        size_t i = 0;
+        for (Node item : v.Items()) ReadObject(item, At(at, i++), scope, node.children, true);
       }
     }
-    if (Value* v = Get(j, "fields")) ReadFieldOverrides(node, *v, At(src, "fields"), scope);
+    if (Node v = j.Get("fields")) ReadFieldOverrides(node, v, At(src, "fields"), scope);
     if (!isOverride)
-      if (Value* v = Get(j, "overrides")) ReadOverrides(node, *v, At(src, "overrides"), scope);
+      if (Node v = j.Get("overrides")) ReadOverrides(node, v, At(src, "overrides"), scope);
   }
 
-  void ReadTransform(NodeSpec& node, Value& j, const Source& src) {
+  void ReadTransform(NodeSpec& node, Node j, const Source& src) {
     if (!j.IsMap()) {
       Error(src, "expected {\"position\", \"rotation\", \"scale\"}, found " + Show(j));
       return;
     }
-    for (auto& [key, v] : MapOf(j)) {
+    for (auto [key, v] : j.Members()) {
       if (key == "position")
         Vec3(v, src, key, node.position, false);
       else if (key == "rotation")
@@ -472,23 +383,23 @@ class Reader {
       else if (key == "scale")
         Vec3(v, src, key, node.scale, true);
       else
-        Error(At(src, key),
-              "unknown key \"" + key + "\"; a transform takes position, rotation (Euler degrees), scale");
+        Error(At(src, key), "unknown key \"" + std::string(key) +
+                                "\"; a transform takes position, rotation (Euler degrees), scale");
     }
   }
 
-  void ReadComponent(Value& j, const Source& src, int scope, std::vector<ComponentDecl>& out) {
+  void ReadComponent(Node j, const Source& src, int scope, std::vector<ComponentDecl>& out) {
     if (!j.IsMap()) {
       Error(src, "expected a component {\"class\": ...}, found " + Show(j));
       return;
     }
-    Value* cls = Get(j, "class");
+    Node cls = j.Get("class");
     if (!cls) {
       Error(src, "a component needs a \"class\"");
       return;
     }
     std::string className;
-    if (!String(*cls, src, "class", className)) return;
+    if (!String(cls, src, "class", className)) return;
     const reflect::ClassInfo* info = reflect::FindClass(className);
     if (!info) {
       Error(At(src, "class"), "unknown class \"" + className + "\"" + Suggest(className, ClassNames()));
@@ -501,9 +412,8 @@ class Reader {
     ComponentDecl c;
     c.cls = info;
     c.src = src;
-    auto& members = MapOf(j);
-    c.fields.reserve(members.size());
-    for (auto& [key, v] : members) {
+    c.fields.reserve(j.Size());
+    for (auto [key, v] : j.Members()) {
       if (key == "class") continue;
       if (key == "enabled")
         Bool(v, src, key, c.enabled);
@@ -514,7 +424,7 @@ class Reader {
   }
 
   // `where` is the object holding the field's key: the component, or a "fields" entry.
-  void SetField(ComponentDecl& c, const std::string& name, Value& value, const Source& where, int scope) {
+  void SetField(ComponentDecl& c, std::string_view name, Node value, const Source& where, int scope) {
     const reflect::FieldInfo* field = c.cls->FindField(name);
     if (!field) {
       const std::vector<std::string> names = FieldNames(*c.cls);
@@ -523,27 +433,27 @@ class Reader {
         hint = names.empty()        ? " (it has none)"
                : names.size() <= 16 ? " (its fields: " + Join(names, ", ") + ")"
                                     : "";
-      Error(At(where, name), "unknown field \"" + name + "\" of " + c.cls->name + hint);
+      Error(At(where, name), "unknown field \"" + std::string(name) + "\" of " + c.cls->name + hint);
       return;
     }
     for (FieldSpec& f : c.fields)
       if (f.field == field) {
-        f.value = content_.Arena().Keep(std::move(value));
+        f.value = content_.Arena().Keep(value.ToValue());
         f.src = where.Leaf(field->Name());
         f.scope = scope;
         return;
       }
-    c.fields.push_back({field, content_.Arena().Keep(std::move(value)), where.Leaf(field->Name()), scope});
+    c.fields.push_back({field, content_.Arena().Keep(value.ToValue()), where.Leaf(field->Name()), scope});
   }
 
   // "fields": {"Trailer": {"speed": 3, "enabled": false}} sets fields of the first component
   // of each class on the object.
-  void ReadFieldOverrides(NodeSpec& node, Value& j, const Source& src, int scope) {
+  void ReadFieldOverrides(NodeSpec& node, Node j, const Source& src, int scope) {
     if (!j.IsMap()) {
       Error(src, "expected {\"ClassName\": {\"field\": value}}, found " + Show(j));
       return;
     }
-    for (auto& [className, values] : MapOf(j)) {
+    for (auto [className, values] : j.Members()) {
       const Source at = At(src, className);
       ComponentDecl* target = nullptr;
       for (ComponentDecl& c : node.components)
@@ -552,7 +462,8 @@ class Reader {
           break;
         }
       if (!target) {
-        std::string reason = "\"" + node.name + "\" has no " + className + " component to set fields of";
+        std::string reason =
+            "\"" + node.name + "\" has no " + std::string(className) + " component to set fields of";
         if (!reflect::FindClass(className))
           reason += " (unknown class" + Suggest(className, ClassNames()) + ")";
         Error(at, reason);
@@ -562,7 +473,7 @@ class Reader {
         Error(at, "expected {\"field\": value}, found " + Show(values));
         continue;
       }
-      for (auto& [key, v] : MapOf(values)) {
+      for (auto [key, v] : values.Members()) {
         if (key == "enabled")
           Bool(v, at, key, target->enabled);
         else
@@ -572,16 +483,16 @@ class Reader {
   }
 
   // "overrides": {"Cab/Driver": {...}} changes objects inside a placed prefab by path.
-  void ReadOverrides(NodeSpec& node, Value& j, const Source& src, int scope) {
+  void ReadOverrides(NodeSpec& node, Node j, const Source& src, int scope) {
     if (!j.IsMap()) {
       Error(src, "expected {\"child/path\": {...}}, found " + Show(j));
       return;
     }
-    for (auto& [path, changes] : MapOf(j)) {
+    for (auto [path, changes] : j.Members()) {
       const Source at = At(src, path);
       NodeSpec* target = FindChild(node, path);
       if (!target) {
-        Error(at, "no object \"" + path + "\" under \"" + node.name + "\" to override");
+        Error(at, "no object \"" + std::string(path) + "\" under \"" + node.name + "\" to override");
         continue;
       }
       if (!changes.IsMap()) {
@@ -664,7 +575,7 @@ class Reader {
   }
 
   // {"repeat": {"count": 12, "offset": [0.3, 0, 0], "name": "Brick_{i}", "start": 0}}
-  void Repeat(NodeSpec node, Value& r, const Source& src, int scopeBegin, std::vector<NodeSpec>& out) {
+  void Repeat(NodeSpec node, Node r, const Source& src, int scopeBegin, std::vector<NodeSpec>& out) {
     if (!r.IsMap()) {
       Error(src,
             "bad repeat: expected {\"count\": n, \"offset\": [x, y, z], \"name\": \"Name_{i}\"}, found " +
@@ -677,7 +588,7 @@ class Reader {
     glm::vec3 offset{0.0f};
     std::string pattern = node.name;
     // Bounded before any conversion or arithmetic: a start near 2^63 would overflow.
-    auto wholeNumber = [&](const Value& v, const Source& at, double lo, double hi, long long& into) {
+    auto wholeNumber = [&](Node v, const Source& at, double lo, double hi, long long& into) {
       if (!v.IsNumber() || v.AsNumber() != std::trunc(v.AsNumber())) {
         Error(at, "bad repeat: expected a whole number, found " + Show(v));
         return false;
@@ -690,14 +601,14 @@ class Reader {
       into = static_cast<long long>(v.AsNumber());
       return true;
     };
-    for (auto& [key, v] : MapOf(r)) {
+    for (auto [key, v] : r.Members()) {
       const Source at = At(src, key);
       if (key == "count") {
         ok &= wholeNumber(v, at, -kMaxRepeatStart, kMaxRepeatStart, count);
       } else if (key == "start") {
         ok &= wholeNumber(v, at, -kMaxRepeatStart, kMaxRepeatStart, start);
       } else if (key == "offset") {
-        if (auto e = reflect::AssignFloats(&offset[0], 3, v)) {
+        if (auto e = reflect::AssignFloats(&offset[0], 3, v.ToValue())) {
           Error(at, "bad repeat: " + *e);
           ok = false;
         }
@@ -709,11 +620,12 @@ class Reader {
           pattern = v.AsString();
         }
       } else {
-        Error(at, "bad repeat: unknown key \"" + key + "\"; a repeat takes count, offset, name, start");
+        Error(at, "bad repeat: unknown key \"" + std::string(key) +
+                      "\"; a repeat takes count, offset, name, start");
         ok = false;
       }
     }
-    if (ok && !Get(r, "count")) {
+    if (ok && !r.Get("count")) {
       Error(src, "bad repeat: it needs a \"count\"");
       ok = false;
     }
@@ -833,26 +745,25 @@ bool Content::ReadSceneList(std::vector<SceneError>& errors) {
   const fs::path listFile = IndexFile();
   const std::string& list = *FileName(listFile);
   std::string text;
-  Value doc;
+  Document doc;
   if (!ReadFile(listFile, text)) {
     errors.push_back({list, "", "missing scene list: cannot read the file"});
   } else if (Parse(text, list, doc, errors)) {
-    Value* scenes = Get(doc, "scenes");
-    if (!scenes || !scenes->IsArray()) {
+    Node scenes = doc.Root().Get("scenes");
+    if (!scenes || !scenes.IsArray()) {
       errors.push_back({list, "", "expected {\"scenes\": [\"SceneName\", ...]}"});
     } else {
-      for (auto& [key, v] : MapOf(doc))
+      for (auto [key, v] : doc.Root().Members())
         if (key != "scenes")
-          errors.push_back({list, "/" + PointerSegment(key), "unknown key \"" + key + "\""});
-      const auto& items = scenes->AsArray();
-      for (size_t i = 0; i < items.size(); ++i) {
-        const Value& e = items[i];
-        const std::string where = "/scenes/" + std::to_string(i);
+          errors.push_back({list, "/" + PointerSegment(key), "unknown key \"" + std::string(key) + "\""});
+      size_t i = 0;
+      for (Node e : scenes.Items()) {
+        const std::string where = "/scenes/" + std::to_string(i++);
         if (!e.IsString() || !ValidName(e.AsString())) {
           errors.push_back({list, where, "expected a scene name, found " + Show(e)});
           continue;
         }
-        const std::string& name = e.AsString();
+        const std::string name(e.AsString());
         if (std::find(sceneNames_.begin(), sceneNames_.end(), name) != sceneNames_.end()) {
           errors.push_back({list, where, "scene \"" + name + "\" is listed twice"});
           continue;
@@ -876,21 +787,21 @@ bool Content::ReadTags(std::vector<SceneError>& errors) {
   if (!fs::exists(tagFile, ec)) return true;
   const std::string& file = *FileName(tagFile);
   std::string text;
-  Value doc;
+  Document doc;
   if (!ReadFile(tagFile, text)) {
     errors.push_back({file, "", "cannot read the file"});
   } else if (Parse(text, file, doc, errors)) {
-    Value* list = Get(doc, "tags");
-    if (!list || !list->IsArray()) {
+    Node list = doc.Root().Get("tags");
+    if (!list || !list.IsArray()) {
       errors.push_back({file, "", "expected {\"tags\": [\"TagName\", ...]}"});
     } else {
-      const auto& items = list->AsArray();
-      for (size_t i = 0; i < items.size(); ++i) {
-        if (!items[i].IsString() || items[i].AsString().empty())
-          errors.push_back(
-              {file, "/tags/" + std::to_string(i), "expected a tag name, found " + Show(items[i])});
+      size_t i = 0;
+      for (Node tag : list.Items()) {
+        if (!tag.IsString() || tag.AsString().empty())
+          errors.push_back({file, "/tags/" + std::to_string(i), "expected a tag name, found " + Show(tag)});
         else
-          tags_.push_back(items[i].AsString());
+          tags_.emplace_back(tag.AsString());
+        ++i;
       }
     }
   }
@@ -903,12 +814,12 @@ std::shared_ptr<const Tree> Content::ReadScene(const fs::path& file) {
   auto tree = std::make_shared<Tree>();
   tree->file = &name;
   std::string text;
-  Value doc;
+  Document doc;
   if (!ReadFile(file, text)) {
     tree->errors.push_back({name, "", "cannot read the scene file"});
   } else if (Parse(text, name, doc, tree->errors)) {
     std::vector<std::string> stack;
-    Reader(*this, *tree, stack).ReadScene(doc, &name);
+    Reader(*this, *tree, stack).ReadScene(doc.Root(), &name);
   }
   Finish(*tree);
   scenes_.emplace(name, tree);
@@ -956,10 +867,10 @@ Content::PrefabLookup Content::Prefab(const std::string& name, std::vector<std::
   }
   auto tree = std::make_shared<Tree>();
   tree->file = &fileName;
-  Value doc;
+  Document doc;
   if (Parse(text, fileName, doc, tree->errors)) {
     stack.push_back(name);
-    Reader(*this, *tree, stack).ReadObject(doc, Source{&fileName, nullptr, {}}, 0, tree->roots, false);
+    Reader(*this, *tree, stack).ReadObject(doc.Root(), Source{&fileName, nullptr, {}}, 0, tree->roots, false);
     stack.pop_back();
   }
   Finish(*tree);
