@@ -1,9 +1,9 @@
 // Building a read scene into a World: objects, components, fields, links, load checks.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -22,6 +22,47 @@ namespace {
 constexpr std::string_view kDirectPrefix = "//";
 
 class Builder;
+
+// Objects by their path from a root: open addressing in one block, sized once for the tree.
+// A heap node per path, as a node-based map keeps them, cost more than the lookups.
+class PathTable {
+ public:
+  void Reserve(size_t count) {
+    size_t capacity = 16;
+    while (capacity < 2 * count) capacity *= 2;
+    slots_.assign(capacity, {});
+    mask_ = capacity - 1;
+  }
+  /// Keeps the first object given a path.
+  void Add(std::string_view path, Object* object) {
+    const size_t hash = std::hash<std::string_view>{}(path);
+    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (!s.object) {
+        s = {path, object, hash};
+        return;
+      }
+      if (s.hash == hash && s.path == path) return;
+    }
+  }
+  Object* Find(std::string_view path) const {
+    const size_t hash = std::hash<std::string_view>{}(path);
+    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (!s.object) return nullptr;
+      if (s.hash == hash && s.path == path) return s.object;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::string_view path;
+    Object* object = nullptr;
+    size_t hash = 0;
+  };
+  std::vector<Slot> slots_;  // at most half full, so every probe ends at an empty slot
+  size_t mask_ = 0;
+};
 
 class LinkResolver final : public reflect::Resolver {
  public:
@@ -47,8 +88,8 @@ class Builder {
     errors_.insert(errors_.end(), tree_.errors.begin(), tree_.errors.end());
     for (const NodeSpec& r : tree_.roots) CheckTags(r);
     objects_.assign(tree_.nodeCount, nullptr);
-    components_.assign(tree_.nodeCount, {});
-    byPath_.reserve(tree_.nodeCount);
+    firstComponent_.assign(tree_.nodeCount, 0);
+    byPath_.Reserve(tree_.nodeCount);
 
     world_.BeginBatch();
     for (const NodeSpec& r : tree_.roots) Create(r, nullptr, {});
@@ -95,12 +136,9 @@ class Builder {
     if (path == "." || path == ".." || path.starts_with("./") || path.starts_with("../"))
       return Walk(holder, path, path, error);
     if (path[0] == '/') path.remove_prefix(1);
-    auto it = byPath_.find(path);
-    if (it == byPath_.end()) {
-      error = "dangling link: no object at \"" + std::string(path) + "\" in this scene";
-      return nullptr;
-    }
-    return it->second;
+    Object* found = byPath_.Find(path);
+    if (!found) error = "dangling link: no object at \"" + std::string(path) + "\" in this scene";
+    return found;
   }
 
   Identity* ResolveAsset(std::string_view kind, std::string_view name, std::string& error) const {
@@ -129,22 +167,21 @@ class Builder {
     o.SetLocalEulerAngles(n.euler);
     o.SetLocalScale(n.scale);
     if (!n.active) o.SetActive(false);
-    std::vector<Component*>& made = components_[n.serial];
-    made.reserve(n.components.size());
+    firstComponent_[n.serial] = components_.size();
     for (const ComponentDecl& c : n.components) {
       Component* component = o.AddComponent(*c.cls);
       if (component && !c.enabled) component->SetEnabled(false);
-      made.push_back(component);
+      components_.push_back(component);
     }
     const std::string_view path = KeepPath(parentPath, n.name);
     for (const NodeSpec& child : n.children) Create(child, &o, path);
-    byPath_.emplace(path, &o);  // the first object of a path wins, as in pre-order
+    byPath_.Add(path, &o);  // the first object of a path wins, as in pre-order
   }
 
   void AssignFields(const NodeSpec& n) {
     Object* holder = objects_[n.serial];
     for (size_t k = 0; k < n.components.size(); ++k) {
-      Component* target = components_[n.serial][k];
+      Component* target = components_[firstComponent_[n.serial] + k];
       if (!target) continue;
       for (const FieldSpec& f : n.components[k].fields) {
         LinkResolver resolver(*this, holder, f.scope);
@@ -172,8 +209,9 @@ class Builder {
   void CheckLoaded(const NodeSpec& n) {
     for (size_t k = 0; k < n.components.size(); ++k) {
       // A component whose fields did not take has had its problem told already.
-      const auto* checked = dynamic_cast<const LoadChecked*>(components_[n.serial][k]);
-      if (!checked || failed_.count(components_[n.serial][k])) continue;
+      const Component* made = components_[firstComponent_[n.serial] + k];
+      const auto* checked = dynamic_cast<const LoadChecked*>(made);
+      if (!checked || failed_.count(made)) continue;
       std::vector<LoadChecked::Problem> problems;
       checked->CheckLoaded(world_, problems);
       const ComponentDecl& decl = n.components[k];
@@ -266,8 +304,9 @@ class Builder {
   World& world_;
   const Tree& tree_;
   std::vector<SceneError> errors_;
-  std::vector<Object*> objects_;                     // by node serial
-  std::vector<std::vector<Component*>> components_;  // by node serial, in decl order
+  std::vector<Object*> objects_;        // by node serial
+  std::vector<Component*> components_;  // every node's in serial order, each node's in decl order
+  std::vector<size_t> firstComponent_;  // by node serial: where its components start
   std::vector<Object*> roots_;
   // "parent/name" written after the parent's path into blocks that never move: a heap block
   // per object's path cost more than making the object.
@@ -290,7 +329,7 @@ class Builder {
   }
   std::vector<std::unique_ptr<char[]>> pathBlocks_;
   size_t pathUsed_ = 0, pathBlockSize_ = 0;
-  std::unordered_map<std::string_view, Object*> byPath_;  // keys in pathBlocks_
+  PathTable byPath_;  // keys in pathBlocks_
   std::vector<Object*> direct_;
   std::unordered_set<const Component*> failed_;
 };
