@@ -263,10 +263,24 @@ class Object final : public Identity {
   void UpdateActiveInHierarchy(bool parentActive);
   // World transforms are cached and recomputed on the first read after a write to this object
   // or an ancestor (a local write or a re-parent marks the subtree). A clean object has clean
-  // ancestors, so a subtree whose top is already marked needs no walk.
-  enum : uint8_t { kMatrixDirty = 1, kRotationDirty = 2, kScaleDirty = 4, kInverseDirty = 8, kAllDirty = 15 };
+  // ancestors, so a subtree whose top is already marked needs no walk. The local matrix is kept
+  // too: when only an ancestor moved (a vehicle carrying a ten-level arm), a child's world matrix
+  // is one product.
+  enum : uint8_t {
+    kMatrixDirty = 1,
+    kRotationDirty = 2,
+    kScaleDirty = 4,
+    kInverseDirty = 8,
+    kAllDirty = 15,  // every world value
+    kLocalDirty = 16,
+  };
+  /// After a write to this object's own local transform (or its parent link).
   void MarkTransformDirty() {
-    if (transformDirty_ != kAllDirty) MarkSubtreeDirty();
+    transformDirty_ |= kLocalDirty;
+    MarkWorldDirty();
+  }
+  void MarkWorldDirty() {
+    if ((transformDirty_ & kAllDirty) != kAllDirty) MarkSubtreeDirty();
   }
   void MarkSubtreeDirty();
   const glm::mat4& WorldMatrix() const;
@@ -290,11 +304,12 @@ class Object final : public Identity {
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
-  mutable uint8_t transformDirty_ = kAllDirty;
+  mutable uint8_t transformDirty_ = kAllDirty | kLocalDirty;
   mutable uint32_t transformVersion_ = 0;  // bumped at every recomputation
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   mutable glm::vec3 lossyScale_{1.0f};
   mutable glm::mat4 worldMatrix_{1.0f};
+  mutable glm::mat4 localMatrix_{1.0f};  // kept for objects with a parent
   mutable glm::mat4 inverseWorldMatrix_{1.0f};
 };
 

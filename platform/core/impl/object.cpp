@@ -200,8 +200,8 @@ void Object::SetParent(Object* parent, bool worldPositionStays) {
 // ---- Object: transform ------------------------------------------------------------------
 
 void Object::MarkSubtreeDirty() {
-  transformDirty_ = kAllDirty;
-  for (Object* c : children_) c->MarkTransformDirty();
+  transformDirty_ |= kAllDirty;
+  for (Object* c : children_) c->MarkWorldDirty();
 }
 
 namespace {
@@ -246,12 +246,15 @@ glm::vec3 TransformedPoint(const glm::mat4& matrix, glm::vec3 p) {
 
 const glm::mat4& Object::WorldMatrix() const {
   if (transformDirty_ & kMatrixDirty) {
-    const glm::mat4 local = LocalMatrix(localPosition_, localRotation_, localScale_);
-    if (parent_)
-      Multiply(glm::value_ptr(parent_->WorldMatrix()), glm::value_ptr(local), glm::value_ptr(worldMatrix_));
-    else
-      worldMatrix_ = local;
-    transformDirty_ &= ~kMatrixDirty;
+    if (!parent_) {
+      worldMatrix_ = LocalMatrix(localPosition_, localRotation_, localScale_);
+    } else {
+      if (transformDirty_ & kLocalDirty)
+        localMatrix_ = LocalMatrix(localPosition_, localRotation_, localScale_);
+      Multiply(glm::value_ptr(parent_->WorldMatrix()), glm::value_ptr(localMatrix_),
+               glm::value_ptr(worldMatrix_));
+    }
+    transformDirty_ &= ~(kMatrixDirty | kLocalDirty);
     ++transformVersion_;
   }
   return worldMatrix_;
