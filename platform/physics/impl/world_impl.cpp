@@ -978,14 +978,23 @@ void WorldImpl::DispatchContacts() {
   }
   auto side = [](ColliderImpl* c) { return Side{c->owner->Id(), c->epoch, c}; };
   // Pairs that begin in the same step are taken in the order their colliders joined the world.
-  std::vector<uint32_t> fresh;
+  std::vector<uint32_t>& fresh = fresh_;
+  fresh.clear();
   for (size_t i = 0; i < observations_.size(); ++i)
     if (observations_[i].pair == -1) fresh.push_back(static_cast<uint32_t>(i));
-  std::stable_sort(fresh.begin(), fresh.end(), [&](uint32_t x, uint32_t y) {
+  const auto before = [&](uint32_t x, uint32_t y) {
     const Observation& a = observations_[x];
     const Observation& b = observations_[y];
     return a.a->serial != b.a->serial ? a.a->serial < b.a->serial : a.b->serial < b.b->serial;
-  });
+  };
+  // The few pairs of a usual step by insertion (the same stable order, without the temporary
+  // buffer std::stable_sort allocates).
+  if (fresh.size() <= 32) {
+    for (size_t i = 1; i < fresh.size(); ++i)
+      for (size_t j = i; j > 0 && before(fresh[j], fresh[j - 1]); --j) std::swap(fresh[j], fresh[j - 1]);
+  } else {
+    std::stable_sort(fresh.begin(), fresh.end(), before);
+  }
   events_.clear();
   for (Category cat : {Category::Trigger, Category::Collision}) {
     for (const Pair& p : pairs_) {
@@ -1005,15 +1014,18 @@ void WorldImpl::DispatchContacts() {
       if (p.category == cat && p.observation != -1)
         events_.push_back({p.a, p.b, cat, Event::Stay, p.observation});
   }
-  // The pairs from now on: those going on, in the order they began, then the new ones.
-  std::vector<Pair> next;
-  next.reserve(pairs_.size() + observations_.size());
+  // The pairs from now on: those going on, in the order they began, then the new ones. The
+  // index keeps its entries for the pairs going on (no allocation for them).
+  std::vector<Pair>& next = nextPairs_;
+  next.clear();
   for (const Pair& p : pairs_)
-    if (p.observation != -1) next.push_back(p);
+    if (p.observation != -1)
+      next.push_back(p);
+    else
+      pairIndex_.erase(Key(p.a.id, p.b.id));
   for (uint32_t i : fresh)
     next.push_back({side(observations_[i].a), side(observations_[i].b), observations_[i].category, -1});
-  pairs_ = std::move(next);
-  pairIndex_.clear();
+  pairs_.swap(next);
   for (size_t i = 0; i < pairs_.size(); ++i)
     pairIndex_[Key(pairs_[i].a.id, pairs_[i].b.id)] = static_cast<uint32_t>(i);
 

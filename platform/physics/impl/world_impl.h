@@ -347,6 +347,8 @@ class WorldImpl {
 
   std::vector<Pair> pairs_;  // in the order they began
   std::unordered_map<uint64_t, uint32_t> pairIndex_;
+  std::vector<Pair> nextPairs_;  // scratch of each step's dispatch, kept for its capacity
+  std::vector<uint32_t> fresh_;
   std::vector<Observation> observations_;
   std::unordered_map<uint64_t, uint32_t> observationIndex_;
   std::vector<RawPoint> points_;

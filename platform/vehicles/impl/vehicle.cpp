@@ -312,6 +312,10 @@ class VehicleSystem : public physics::detail::StepListener {
     const glm::quat vr = o.rotation();
     const btRigidBody& chassis = *impl.chassis;
     const float dt = World::kFixedDelta;
+    // Two headings serve every wheel: the steered ones' and the others'.
+    const glm::quat headings[2] = {vr * math::AngleAxis(0.0f, {0, 1, 0}),
+                                   vr * math::AngleAxis(impl.steerDeg, {0, 1, 0})};
+    const glm::vec3 aheads[2] = {headings[0] * glm::vec3(0, 0, 1), headings[1] * glm::vec3(0, 0, 1)};
     impl.onGround = 0;
     for (int i = 0; i < impl.bt->getNumWheels(); ++i) {
       const btWheelInfo& info = impl.bt->getWheelInfo(i);
@@ -320,12 +324,11 @@ class VehicleSystem : public physics::detail::StepListener {
       impl.bt->updateWheelTransform(i, false);
       detail::Wheel& w = impl.wheels[static_cast<size_t>(i)];
       const glm::vec3 centre = ToGlm(info.m_worldTransform.getOrigin());
-      const float steerDeg = w.steers ? impl.steerDeg : 0.0f;
-      const glm::quat heading = vr * math::AngleAxis(steerDeg, {0, 1, 0});
+      const glm::quat& heading = headings[w.steers ? 1 : 0];
       const btVector3 rel = ToBt(centre) - chassis.getCenterOfMassPosition();
       const glm::vec3 vel = ToGlm(chassis.getLinearVelocity() + chassis.getAngularVelocity().cross(rel));
       // Rolling forward turns the top of the wheel forward: positive about the axle (+X).
-      w.spinDeg = math::Repeat(w.spinDeg + glm::degrees(glm::dot(vel, heading * glm::vec3(0, 0, 1)) /
+      w.spinDeg = math::Repeat(w.spinDeg + glm::degrees(glm::dot(vel, aheads[w.steers ? 1 : 0]) /
                                                         std::max(v.wheelRadius, 0.01f) * dt),
                                360.0f);
       if (Object* visual = w.visual.Get()) {
