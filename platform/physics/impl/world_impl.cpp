@@ -792,7 +792,19 @@ void WorldImpl::SyncBodies() {
   }
 }
 
+namespace {
+void Prefetch(const void* at, size_t bytes) {
+  for (size_t i = 0; i < bytes; i += 64) __builtin_prefetch(static_cast<const char*>(at) + i);
+}
+}  // namespace
+
 void WorldImpl::SyncColliders() {
+  // The walk is bound by memory latency (a frame of scripts runs between two steps and takes
+  // the caches): the records of every collider are asked for ahead, one round per link (its
+  // record, its component, its object), so that their misses overlap instead of adding up.
+  for (const ColliderImpl* c : colliders_) Prefetch(c, sizeof(ColliderImpl));
+  for (const ColliderImpl* c : colliders_) Prefetch(c->owner, sizeof(Collider) + 16);
+  for (const ColliderImpl* c : colliders_) Prefetch(c->owner->GetObject().localTransformAt(), 64);
   for (size_t i = 0; i < colliders_.size(); ++i) {
     ColliderImpl& c = *colliders_[i];
     if (c.state != State::In) continue;

@@ -318,12 +318,15 @@ class VehicleSystem : public physics::detail::StepListener {
     const glm::vec3 aheads[2] = {headings[0] * glm::vec3(0, 0, 1), headings[1] * glm::vec3(0, 0, 1)};
     impl.onGround = 0;
     for (int i = 0; i < impl.bt->getNumWheels(); ++i) {
-      const btWheelInfo& info = impl.bt->getWheelInfo(i);
+      btWheelInfo& info = impl.bt->getWheelInfo(i);
       // Count before updating the transform: the update clears the contact flag.
       if (info.m_raycastInfo.m_isInContact) ++impl.onGround;
-      impl.bt->updateWheelTransform(i, false);
+      // The wheel's centre on its spring as the simulation's wheel transform has it; the wheel's
+      // basis is left out (the visual's turn is ours), and the next step recomputes it anyway.
+      impl.bt->updateWheelTransformsWS(info, false);
+      const btWheelInfo::RaycastInfo& ray = info.m_raycastInfo;
+      const glm::vec3 centre = ToGlm(ray.m_hardPointWS + ray.m_wheelDirectionWS * ray.m_suspensionLength);
       detail::Wheel& w = impl.wheels[static_cast<size_t>(i)];
-      const glm::vec3 centre = ToGlm(info.m_worldTransform.getOrigin());
       const glm::quat& heading = headings[w.steers ? 1 : 0];
       const btVector3 rel = ToBt(centre) - chassis.getCenterOfMassPosition();
       const glm::vec3 vel = ToGlm(chassis.getLinearVelocity() + chassis.getAngularVelocity().cross(rel));
