@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "platform/json/json.h"
 #include "platform/scenes/impl/content.h"
@@ -32,12 +31,15 @@ constexpr double kMaxRepeatStart = 1e9;
 bool ReadFile(const fs::path& file, std::string& out) {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return false;
-  std::ifstream in(file, std::ios::binary);
+  // One read into a text of the file's size: through a string stream the text was copied twice.
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  out = text.str();
-  return true;
+  const std::streamoff size = in.tellg();
+  if (size < 0 || !in.seekg(0)) return false;
+  out.resize(static_cast<size_t>(size));
+  in.read(out.data(), size);
+  out.resize(static_cast<size_t>(in.gcount()));  // a file cut short meanwhile is read as it is
+  return !in.bad();
 }
 
 // Comments (// and /* */) are allowed: designers annotate levels.
@@ -158,12 +160,33 @@ size_t CountNodes(const NodeSpec& n) {
 bool ValidName(std::string_view name) { return !name.empty() && name.find('/') == std::string_view::npos; }
 
 // Views, not C strings: every member of every object is looked up here, and a view compares
-// its length before its text.
+// its length before its text. In the order of ObjectKey.
 constexpr std::string_view kObjectKeys[] = {"name",   "id",        "tag",        "active",
                                             "static", "transform", "components", "children",
                                             "prefab", "fields",    "overrides",  "repeat"};
+enum ObjectKey {
+  kName,
+  kId,
+  kTag,
+  kActive,
+  kStatic,
+  kTransform,
+  kComponents,
+  kChildren,
+  kPrefab,
+  kFields,
+  kOverrides,
+  kRepeat
+};
 constexpr std::string_view kOverrideKeys[] = {"name",      "id",         "tag",      "active", "static",
                                               "transform", "components", "children", "fields"};
+
+static_assert(std::size(kObjectKeys) == kRepeat + 1);
+
+// The members of an object entry or an override by ObjectKey; absent where not written.
+struct ObjectMembers {
+  Node of[std::size(kObjectKeys)];
+};
 
 class Reader {
  public:
@@ -176,27 +199,27 @@ class Reader {
       Error(src, "expected an object, found " + Show(j));
       return;
     }
-    CheckKeys(j, src, kObjectKeys, "an object");
+    const ObjectMembers m = Gather(j, src, kObjectKeys, "an object");
     if (!Grow(1, src, "this object")) return;
 
     const int scopeBegin = static_cast<int>(tree_.scopeParents.size());
     NodeSpec node;
     node.src = src;
     node.idScope = scope;
-    if (Node p = j.Get("prefab")) {
+    if (Node p = m.of[kPrefab]) {
       bool placed = false;
       if (!p.IsString())
         Error(At(src, "prefab"), "expected the name of a prefab, found " + Show(p));
       else
         placed = Place(std::string(p.AsString()), src, scope, node);
       if (!placed) node.name = p.IsString() ? p.AsString() : "Prefab";  // stands in, so paths still find it
-    } else if (!j.Get("name")) {
+    } else if (!m.of[kName]) {
       Error(src, "an object needs a \"name\"");
       node.name = "Object";
     }
-    ApplyProperties(node, j, src, scope, false);
+    ApplyProperties(node, m, src, scope);
 
-    Node r = j.Get("repeat");
+    Node r = m.of[kRepeat];
     if (!r) {
       out.push_back(std::move(node));
       return;
@@ -234,13 +257,25 @@ class Reader {
   }
 
  private:
+  // One pass over the members: each key found once, not looked up for each key read; a key
+  // not in `keys` is a problem, in the order written. Of a key written twice the first counts.
   template <size_t N>
-  void CheckKeys(Node j, const Source& src, const std::string_view (&keys)[N], const char* what) {
-    for (auto [key, v] : j.Members())
-      if (std::find(std::begin(keys), std::end(keys), key) == std::end(keys))
+  ObjectMembers Gather(Node j, const Source& src, const std::string_view (&keys)[N], const char* what) {
+    ObjectMembers m;
+    for (auto [key, v] : j.Members()) {
+      const size_t k =
+          std::find(std::begin(kObjectKeys), std::end(kObjectKeys), key) - std::begin(kObjectKeys);
+      const bool allowed =
+          k < std::size(kObjectKeys) &&
+          (N == std::size(kObjectKeys) || std::find(std::begin(keys), std::end(keys), key) != std::end(keys));
+      if (!allowed)
         Error(At(src, key), "unknown key \"" + std::string(key) + "\"" +
                                 Suggest(key, {std::begin(keys), std::end(keys)}) + "; " + what + " takes " +
                                 Join({std::begin(keys), std::end(keys)}, ", "));
+      else if (!m.of[k])
+        m.of[k] = v;
+    }
+    return m;
   }
 
   void Error(const Source& src, std::string reason) {
@@ -313,8 +348,8 @@ class Reader {
 
   // The keys an object entry and an override share. Order matters: fields may address
   // components added here, overrides may reach children added here.
-  void ApplyProperties(NodeSpec& node, Node j, const Source& src, int scope, bool isOverride) {
-    if (Node v = j.Get("name")) {
+  void ApplyProperties(NodeSpec& node, const ObjectMembers& m, const Source& src, int scope) {
+    if (Node v = m.of[kName]) {
       std::string name;
       if (String(v, src, "name", name)) {
         if (!ValidName(name))
@@ -323,7 +358,7 @@ class Reader {
           node.name = std::move(name);
       }
     }
-    if (Node v = j.Get("id")) {
+    if (Node v = m.of[kId]) {
       std::string id;
       if (String(v, src, "id", id)) {
         if (id.empty() || id.find('/') != std::string::npos || id.find('#') != std::string::npos) {
@@ -335,17 +370,17 @@ class Reader {
         }
       }
     }
-    if (Node v = j.Get("tag")) {
+    if (Node v = m.of[kTag]) {
       std::string tag;
       if (String(v, src, "tag", tag)) {
         node.tag = std::move(tag);
         node.tagSrc = src.Leaf("tag");
       }
     }
-    if (Node v = j.Get("active")) Bool(v, src, "active", node.active);
-    if (Node v = j.Get("static")) Bool(v, src, "static", node.isStatic);
-    if (Node v = j.Get("transform")) ReadTransform(node, v, At(src, "transform"));
-    if (Node v = j.Get("components")) {
+    if (Node v = m.of[kActive]) Bool(v, src, "active", node.active);
+    if (Node v = m.of[kStatic]) Bool(v, src, "static", node.isStatic);
+    if (Node v = m.of[kTransform]) ReadTransform(node, v, At(src, "transform"));
+    if (Node v = m.of[kComponents]) {
       const Source at = At(src, "components");
       if (!v.IsArray()) {
         Error(at, "expected an array of components, found " + Show(v));
@@ -355,7 +390,7 @@ class Reader {
         for (Node item : v.Items()) ReadComponent(item, At(at, i++), scope, node.components);
       }
     }
-    if (Node v = j.Get("children")) {
+    if (Node v = m.of[kChildren]) {
       const Source at = At(src, "children");
       if (!v.IsArray()) {
         Error(at, "expected an array of objects, found " + Show(v));
@@ -365,9 +400,9 @@ class Reader {
         for (Node item : v.Items()) ReadObject(item, At(at, i++), scope, node.children, true);
       }
     }
-    if (Node v = j.Get("fields")) ReadFieldOverrides(node, v, At(src, "fields"), scope);
-    if (!isOverride)
-      if (Node v = j.Get("overrides")) ReadOverrides(node, v, At(src, "overrides"), scope);
+    if (Node v = m.of[kFields]) ReadFieldOverrides(node, v, At(src, "fields"), scope);
+    // An override's own "overrides" is an unknown key, never gathered.
+    if (Node v = m.of[kOverrides]) ReadOverrides(node, v, At(src, "overrides"), scope);
   }
 
   void ReadTransform(NodeSpec& node, Node j, const Source& src) {
@@ -499,8 +534,7 @@ class Reader {
         Error(at, "expected an object of changes, found " + Show(changes));
         continue;
       }
-      CheckKeys(changes, at, kOverrideKeys, "an override");
-      ApplyProperties(*target, changes, at, scope, true);
+      ApplyProperties(*target, Gather(changes, at, kOverrideKeys, "an override"), at, scope);
     }
   }
 
