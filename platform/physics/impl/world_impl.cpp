@@ -167,8 +167,7 @@ void WorldImpl::SetIgnored(const Collider& a, const Collider& b, bool ignore) {
     if (c->impl_->world == this && c->impl_->Live()) CleanPairs(BulletObject(*c->impl_));
   if (!ignore) return;
   // A touching pair ends now, without an exit.
-  auto it = pairIndex_.find(key);
-  if (it != pairIndex_.end()) pairs_[it->second].category = Category::None;
+  if (const uint32_t* at = pairIndex_.Find(key)) pairs_[*at].category = Category::None;
 }
 
 bool WorldImpl::IsIgnored(const ColliderImpl& a, const ColliderImpl& b) const {
@@ -194,6 +193,63 @@ Category WorldImpl::Classify(const ColliderImpl& a, const ColliderImpl& b) const
 
 Object& WorldImpl::ContactObject(const ColliderImpl& c) {
   return c.body ? c.body->GetObject() : c.owner->GetObject();
+}
+
+// ---- contact bookkeeping's index -------------------------------------------------------------------
+
+void KeyIndex::Clear() {
+  list_.clear();
+  map_.clear();
+  hashed_ = false;
+}
+
+const uint32_t* KeyIndex::Find(uint64_t key) const {
+  if (hashed_) {
+    auto it = map_.find(key);
+    return it == map_.end() ? nullptr : &it->second;
+  }
+  for (const auto& [k, v] : list_)
+    if (k == key) return &v;
+  return nullptr;
+}
+
+std::pair<uint32_t, bool> KeyIndex::TryEmplace(uint64_t key, uint32_t index) {
+  if (const uint32_t* at = Find(key)) return {*at, false};
+  Set(key, index);
+  return {index, true};
+}
+
+void KeyIndex::Set(uint64_t key, uint32_t index) {
+  if (hashed_) {
+    map_[key] = index;
+    return;
+  }
+  for (auto& [k, v] : list_)
+    if (k == key) {
+      v = index;
+      return;
+    }
+  if (list_.size() < kListMax) {
+    list_.emplace_back(key, index);
+    return;
+  }
+  map_.insert(list_.begin(), list_.end());
+  map_[key] = index;
+  list_.clear();
+  hashed_ = true;
+}
+
+void KeyIndex::Erase(uint64_t key) {
+  if (hashed_) {
+    map_.erase(key);
+    return;
+  }
+  for (size_t i = 0; i < list_.size(); ++i)
+    if (list_[i].first == key) {
+      list_[i] = list_.back();
+      list_.pop_back();
+      return;
+    }
 }
 
 // ---- construction -------------------------------------------------------------------------------
@@ -899,7 +955,7 @@ void WorldImpl::WriteBack() {
 
 void WorldImpl::CollectContacts() {
   observations_.clear();
-  observationIndex_.clear();
+  observationIndex_.Clear();
   points_.clear();
   struct Tagged {
     uint32_t observation;
@@ -932,14 +988,15 @@ void WorldImpl::CollectContacts() {
         const Category cat = Classify(*ca, *cb);
         if (cat == Category::None || !Allowed(*ca, *cb)) continue;
         const uint64_t key = Key(ca->owner->Id(), cb->owner->Id());
-        auto [it, fresh] = observationIndex_.try_emplace(key, static_cast<uint32_t>(observations_.size()));
+        const auto [index, fresh] =
+            observationIndex_.TryEmplace(key, static_cast<uint32_t>(observations_.size()));
         if (fresh) {
           if (ca->serial <= cb->serial)
             observations_.push_back({ca, cb, cat, 0, 0, -1});
           else
             observations_.push_back({cb, ca, cat, 0, 0, -1});
         }
-        lastObservation = it->second;
+        lastObservation = index;
         lastUsable = true;
       }
       if (!lastUsable) continue;
@@ -979,13 +1036,13 @@ void WorldImpl::DispatchContacts() {
   for (Pair& p : pairs_) p.observation = -1;
   for (size_t i = 0; i < observations_.size(); ++i) {
     Observation& ob = observations_[i];
-    auto it = pairIndex_.find(Key(ob.a->owner->Id(), ob.b->owner->Id()));
-    if (it == pairIndex_.end()) continue;
-    Pair& p = pairs_[it->second];
+    const uint32_t* at = pairIndex_.Find(Key(ob.a->owner->Id(), ob.b->owner->Id()));
+    if (!at) continue;
+    Pair& p = pairs_[*at];
     const bool same = (p.a.impl == ob.a && p.b.impl == ob.b) || (p.a.impl == ob.b && p.b.impl == ob.a);
     if (p.observation == -1 && same && p.category == ob.category && SideValid(p.a) && SideValid(p.b)) {
       p.observation = static_cast<int>(i);
-      ob.pair = static_cast<int>(it->second);
+      ob.pair = static_cast<int>(*at);
     }
   }
   auto side = [](ColliderImpl* c) { return Side{c->owner->Id(), c->epoch, c}; };
@@ -1034,12 +1091,12 @@ void WorldImpl::DispatchContacts() {
     if (p.observation != -1)
       next.push_back(p);
     else
-      pairIndex_.erase(Key(p.a.id, p.b.id));
+      pairIndex_.Erase(Key(p.a.id, p.b.id));
   for (uint32_t i : fresh)
     next.push_back({side(observations_[i].a), side(observations_[i].b), observations_[i].category, -1});
   pairs_.swap(next);
   for (size_t i = 0; i < pairs_.size(); ++i)
-    pairIndex_[Key(pairs_[i].a.id, pairs_[i].b.id)] = static_cast<uint32_t>(i);
+    pairIndex_.Set(Key(pairs_[i].a.id, pairs_[i].b.id), static_cast<uint32_t>(i));
 
   for (const PendingEvent& e : events_) {
     if (!SideLive(e.a) || !SideLive(e.b)) continue;

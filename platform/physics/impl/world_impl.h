@@ -173,6 +173,25 @@ class Dispatcher : public btCollisionDispatcher {
   WorldImpl& world_;
 };
 
+/// Key → index for the contact bookkeeping: a short list searched in turn while it is small (a
+/// level has a handful of touching pairs, and a hash node per entry and step cost more than the
+/// search), a hash table beyond.
+class KeyIndex {
+ public:
+  void Clear();
+  const uint32_t* Find(uint64_t key) const;
+  /// The index kept for `key`, keeping `index` first when there is none (then true).
+  std::pair<uint32_t, bool> TryEmplace(uint64_t key, uint32_t index);
+  void Set(uint64_t key, uint32_t index);
+  void Erase(uint64_t key);
+
+ private:
+  static constexpr size_t kListMax = 32;
+  std::vector<std::pair<uint64_t, uint32_t>> list_;
+  std::unordered_map<uint64_t, uint32_t> map_;
+  bool hashed_ = false;
+};
+
 class WorldImpl {
  public:
   WorldImpl(World& world, PhysicsWorld& owner);
@@ -346,11 +365,11 @@ class WorldImpl {
   void Deliver(const PendingEvent& e, bool aSide);
 
   std::vector<Pair> pairs_;  // in the order they began
-  std::unordered_map<uint64_t, uint32_t> pairIndex_;
+  KeyIndex pairIndex_;
   std::vector<Pair> nextPairs_;  // scratch of each step's dispatch, kept for its capacity
   std::vector<uint32_t> fresh_;
   std::vector<Observation> observations_;
-  std::unordered_map<uint64_t, uint32_t> observationIndex_;
+  KeyIndex observationIndex_;
   std::vector<RawPoint> points_;
   std::vector<PendingEvent> events_;
   Collision scratch_;

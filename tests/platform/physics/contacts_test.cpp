@@ -180,6 +180,43 @@ TEST_F(Contacts, DispatchOrderWithinOneStep) {
   EXPECT_EQ(trace, expected);
 }
 
+// More touching pairs than a level has (the bookkeeping outgrows its short list): each pair
+// still begins once, stays in the order it began, and ends alone; one that comes back begins
+// afresh after those going on.
+TEST_F(Contacts, ManyPairsKeepTheirOrderAndEndAlone) {
+  constexpr int kHooks = 40;
+  Object& zone = Box("Zone", {0, 0, 0}, glm::vec3(2.0f * kHooks + 4.0f, 2.0f, 2.0f), Body::None, true);
+  Log(zone, "zone");
+  std::vector<Object*> hooks;
+  for (int i = 0; i < kHooks; ++i)
+    hooks.push_back(
+        &Box("H" + std::to_string(i), {2.0f * i - kHooks, 0, 0}, glm::vec3(0.5f), Body::Kinematic));
+  auto events = [&](const std::string& event, int step, auto&& pick) {
+    std::vector<std::string> out;
+    for (int i = 0; i < kHooks; ++i)
+      if (pick(i)) out.push_back("zone:" + event + "(H" + std::to_string(i) + ")@" + std::to_string(step));
+    return out;
+  };
+  auto all = [](int) { return true; };
+  auto odd = [](int i) { return i % 2 == 1; };
+  auto even = [](int i) { return i % 2 == 0; };
+  auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  Steps(2);
+  EXPECT_EQ(trace, join(events("TriggerEnter", 1, all), events("TriggerStay", 2, all)));
+  trace.clear();
+  for (int i = 1; i < kHooks; i += 2) hooks[i]->SetPosition({2.0f * i - kHooks, 50, 0});
+  Steps(1);
+  EXPECT_EQ(trace, join(events("TriggerExit", 3, odd), events("TriggerStay", 3, even)));
+  trace.clear();
+  for (int i = 1; i < kHooks; i += 2) hooks[i]->SetPosition({2.0f * i - kHooks, 0, 0});
+  Steps(2);
+  EXPECT_EQ(trace, join(join(events("TriggerEnter", 4, odd), events("TriggerStay", 4, even)),
+                        join(events("TriggerStay", 5, even), events("TriggerStay", 5, odd))));
+}
+
 // A collider below a body belongs to it: its events reach the collider's object and the body's
 // object, once each; disabled scripts hear them too.
 TEST_F(Contacts, ChildColliderReportsToItsObjectAndItsBody) {
