@@ -5,7 +5,9 @@
 // children, a transform (local position, rotation, scale) and components. Scripts are
 // components. Objects belong to a World; create them with World::CreateObject and destroy
 // them with Destroy (carried out at the end of the frame). Hold them with Ref<Object>.
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,15 @@ class Component : public Identity {
   const std::string& ClassName() const { return GetClass().name; }
 
   ~Component() override;
+
+  // Scripts come from a pool of the engine's (see block_pool.h): those made one after another
+  // sit side by side in memory, so a pass over many streams through it.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+  static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+  static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+    ::operator delete(p, size, align);
+  }
 
   /// The object this component is attached to; valid for the component's whole life.
   Object& GetObject() const { return *object_; }
@@ -114,6 +125,9 @@ using Script = Component;
 class Object final : public Identity {
  public:
   ~Object() override;
+  // Objects, too, come from a pool: a scene's objects sit side by side.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 
   // ---- identity --------------------------------------------------------------------------
   const std::string& name() const { return name_; }

@@ -14,7 +14,6 @@
 #include <coroutine>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <functional>
 
 namespace bw {
@@ -28,14 +27,14 @@ struct Scheduler;
 
 class Routine {
  public:
+  // Kept small, as the awaiters are: a frame of a routine with a few locals fits one cache line.
   struct promise_type {
     detail::RoutineState* state = nullptr;
-    std::exception_ptr error;
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
-    void unhandled_exception() { error = std::current_exception(); }
+    void unhandled_exception();  // the scheduler keeps the fault of the routine it is resuming
     // Frames come from the scheduler's pool of whole cache lines (see scheduler.cpp).
     static void* operator new(std::size_t size);
     static void operator delete(void* frame, std::size_t size) noexcept;
@@ -73,6 +72,13 @@ void Suspend(Routine::promise_type& promise, WaitKind kind, double amount, std::
 void SuspendForNextFrame(Routine::promise_type& promise);  // the commonest wait, on a short path
 bool IsRoutineRunning(uint64_t id);
 
+/// The next-frame wait carries nothing, so it adds nothing to a routine's frame.
+struct FrameWait {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) { SuspendForNextFrame(h.promise()); }
+  void await_resume() const noexcept {}
+};
+
 template <WaitKind K>
 struct Wait {
   double amount = 0;
@@ -81,12 +87,7 @@ struct Wait {
     if constexpr (K == WaitKind::Routine) return !IsRoutineRunning(routineId);
     return false;
   }
-  void await_suspend(Routine::Handle h) {
-    if constexpr (K == WaitKind::Frame)
-      SuspendForNextFrame(h.promise());
-    else
-      Suspend(h.promise(), K, amount, nullptr, routineId);
-  }
+  void await_suspend(Routine::Handle h) { Suspend(h.promise(), K, amount, nullptr, routineId); }
   void await_resume() const noexcept {}
 };
 
@@ -105,7 +106,7 @@ inline auto WaitForSecondsRealtime(float seconds) {
   return detail::Wait<detail::WaitKind::RealSeconds>{seconds, 0};
 }
 /// Resumes in the routine phase of the next frame.
-inline auto NextFrame() { return detail::Wait<detail::WaitKind::Frame>{0, 0}; }
+inline auto NextFrame() { return detail::FrameWait{}; }
 /// Resumes after the contact callbacks of the next fixed step.
 inline auto WaitForFixedUpdate() { return detail::Wait<detail::WaitKind::FixedStep>{0, 0}; }
 /// Resumes at the end of this frame.

@@ -3,6 +3,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 
+#include "platform/core/impl/block_pool.h"
 #include "platform/core/math.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"
@@ -11,6 +12,25 @@
 namespace bw {
 
 // ---- Component --------------------------------------------------------------------------
+
+namespace {
+using ComponentPool = detail::BlockPool<16, 64>;  // scripts up to 1 KiB pooled
+using ObjectPool = detail::BlockPool<16, 32>;
+// Never destroyed: objects and scripts may be freed at exit, after static destructors.
+ComponentPool& ComponentBlocks() {
+  static ComponentPool* pool = new ComponentPool;
+  return *pool;
+}
+ObjectPool& ObjectBlocks() {
+  static ObjectPool* pool = new ObjectPool;
+  return *pool;
+}
+}  // namespace
+
+void* Component::operator new(std::size_t size) { return ComponentBlocks().Get(size); }
+void Component::operator delete(void* p, std::size_t size) noexcept { ComponentBlocks().Put(p, size); }
+void* Object::operator new(std::size_t size) { return ObjectBlocks().Get(size); }
+void Object::operator delete(void* p, std::size_t size) noexcept { ObjectBlocks().Put(p, size); }
 
 Component::Component() = default;
 Component::~Component() = default;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/core/impl/block_pool.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"
 
@@ -24,49 +25,10 @@ Routine::~Routine() {
 }
 
 namespace {
-// Routine frames are carved in order out of large chunks, in whole cache lines: the frames of
-// routines started together sit side by side, each in as few lines as it needs, so a frame's
-// worth of resumes streams through memory instead of visiting scattered heap blocks. Freed
-// frames are kept per size for the next ones. Main thread only, as routines are. Sanitized
-// builds use the plain heap so that the address checker still sees every frame.
-class FramePool {
- public:
-  void* Get(std::size_t size) {
-    const std::size_t lines = (size + kLine - 1) / kLine;
-    if (lines > kSizes) return ::operator new(size);
-    if (void* p = free_[lines - 1]) {
-      free_[lines - 1] = *static_cast<void**>(p);
-      return p;
-    }
-    const std::size_t bytes = lines * kLine;
-    if (left_ < bytes) {
-      next_ = static_cast<char*>(::operator new(kChunk, std::align_val_t(kLine)));
-      left_ = kChunk;
-    }
-    void* p = next_;
-    next_ += bytes;
-    left_ -= bytes;
-    return p;
-  }
-  void Put(void* p, std::size_t size) {
-    const std::size_t lines = (size + kLine - 1) / kLine;
-    if (lines > kSizes) return ::operator delete(p);
-    *static_cast<void**>(p) = free_[lines - 1];
-    free_[lines - 1] = p;
-  }
-
- private:
-  static constexpr std::size_t kLine = 64, kSizes = 16, kChunk = 64 * 1024;  // frames up to 1 KiB pooled
-  void* free_[kSizes] = {};
-  char* next_ = nullptr;
-  std::size_t left_ = 0;
-};
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPoolFrames = false;
-#else
-constexpr bool kPoolFrames = true;
-#endif
+// Routine frames come from a pool of whole cache lines: the frames of routines started
+// together sit side by side, each in as few lines as it needs, so a frame's worth of resumes
+// streams through memory instead of visiting scattered heap blocks.
+using FramePool = detail::BlockPool<64, 16>;  // frames up to 1 KiB pooled
 
 FramePool& Frames() {
   static FramePool* pool = new FramePool;  // never destroyed: frames may be freed at exit
@@ -74,15 +36,14 @@ FramePool& Frames() {
 }
 }  // namespace
 
-void* Routine::promise_type::operator new(std::size_t size) {
-  return kPoolFrames ? Frames().Get(size) : ::operator new(size);
-}
+void* Routine::promise_type::operator new(std::size_t size) { return Frames().Get(size); }
 
 void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
-  if (kPoolFrames)
-    Frames().Put(frame, size);
-  else
-    ::operator delete(frame);
+  Frames().Put(frame, size);
+}
+
+void Routine::promise_type::unhandled_exception() {
+  state->scheduler->Fail(*state, std::current_exception());
 }
 
 namespace detail {
@@ -103,7 +64,7 @@ bool IsRoutineRunning(uint64_t id) {
 
 Scheduler::~Scheduler() {
   for (uint32_t slot = 1; slot < slotCount; ++slot) {
-    RoutineState& state = chunks[slot >> kChunkBits][slot & (kChunkSize - 1)];
+    RoutineState& state = chunks[slot >> kChunkBits]->hot[slot & (kChunkSize - 1)];
     if (state.id != 0 && state.handle) state.handle.destroy();
   }
 }
@@ -115,15 +76,16 @@ RoutineState& Scheduler::NewState() {
     freeSlots.pop_back();
   } else {
     slot = slotCount++;
-    if ((slot >> kChunkBits) >= chunks.size()) chunks.push_back(std::make_unique<RoutineState[]>(kChunkSize));
+    if ((slot >> kChunkBits) >= chunks.size()) chunks.push_back(std::make_unique<Chunk>());
   }
-  RoutineState& state = chunks[slot >> kChunkBits][slot & (kChunkSize - 1)];
-  state.id = (static_cast<uint64_t>(state.generation) << 32) | slot;
+  Chunk& chunk = *chunks[slot >> kChunkBits];
+  RoutineState& state = chunk.hot[slot & (kChunkSize - 1)];
+  state.id = (static_cast<uint64_t>(chunk.extra[slot & (kChunkSize - 1)].generation) << 32) | slot;
   return state;
 }
 
 Component* Scheduler::OwnerOf(const RoutineState& state) const {
-  return static_cast<Component*>(detail::Resolve(state.owner));
+  return static_cast<Component*>(detail::Resolve(ExtraOf(state).owner));
 }
 
 RoutineHandle Scheduler::Start(Component& owner, Routine routine) {
@@ -137,11 +99,11 @@ RoutineHandle Scheduler::Start(Component& owner, Routine routine) {
   }
   RoutineState& state = NewState();
   state.handle = h;
-  state.owner = owner.Id();
-  state.ownerClass = &owner.GetClass();
-  state.dead = false;
   state.scheduler = this;
   state.ownerAt = &owner;
+  RoutineExtra& extra = ExtraOf(state);
+  extra.owner = owner.Id();
+  extra.ownerClass = &owner.GetClass();
   h.promise().state = &state;
   const uint64_t id = state.id;
   owner.routineIds_.push_back(id);
@@ -153,21 +115,26 @@ void Scheduler::Resume(uint64_t id) {
   RoutineState* found = Find(id);
   if (!found) return;
   RoutineState& s = *found;
-  if (s.dead || Resuming(id)) return;
-  running.push_back(id);
+  if (Resuming(id)) return;
+  running.push_back({id, false, nullptr});
   s.handle.resume();
-  running.pop_back();
-  if (auto& error = s.handle.promise().error) {
+  const bool stopped = running.back().stopped;
+  if (std::exception_ptr error = std::move(running.back().error)) {
+    running.pop_back();
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& e) {
-      log::Line("Exception in routine of " + s.ownerClass->name + ": " + e.what());
+      log::Line("Exception in routine of " + ExtraOf(s).ownerClass->name + ": " + e.what());
     }
-    error = nullptr;
     Finish(s);
     return;
   }
-  if (s.handle.done() || s.dead) Finish(s);
+  running.pop_back();
+  if (stopped || s.handle.done()) Finish(s);
+}
+
+void Scheduler::Fail(const RoutineState& s, std::exception_ptr error) {
+  if (Running* r = Resuming(s.id)) r->error = std::move(error);
 }
 
 namespace {
@@ -187,26 +154,28 @@ void Scheduler::ResumeFrameWaits() {
   // A few thousand routines' memory stays in the caches from one frame to the next: fetching
   // it ahead would only cost instructions.
   constexpr size_t kFetchFrom = 4096;
-  const size_t n = frameBatch.size();
+  const std::vector<uint64_t>& ids = frameBatch.ids;
+  const size_t n = ids.size();
   if (n < kFetchFrom) {
-    for (const FrameEntry& e : frameBatch) Resume(e.routine);
+    for (uint64_t id : ids) Resume(id);
     return;
   }
   for (size_t i = 0; i < n; ++i) {
-    if (i + kStatesAhead < n) FetchAhead(SlotOf(frameBatch[i + kStatesAhead].routine), 0, 1);
+    if (i + kStatesAhead < n) FetchAhead(SlotOf(ids[i + kStatesAhead]), 0, 1);
     if (i + kFramesAhead < n)
-      if (const RoutineState* s = SlotOf(frameBatch[i + kFramesAhead].routine)) {
-        FetchAhead(s->handle.address(), 0, 2);
+      if (const RoutineState* s = SlotOf(ids[i + kFramesAhead])) {
+        FetchAhead(s->handle.address(), 0, 1);
         // The first line of the script's own fields: a resume reads none of its base class's.
         FetchAhead(s->ownerAt, sizeof(Component), 1);
       }
-    Resume(frameBatch[i].routine);
+    Resume(ids[i]);
   }
 }
 
 void Scheduler::Finish(RoutineState& state) {
-  std::vector<uint64_t> waiters = std::move(state.waiters);
-  state.waiters.clear();
+  RoutineExtra& extra = ExtraOf(state);
+  std::vector<uint64_t> waiters = std::move(extra.waiters);
+  extra.waiters.clear();
   Destroy(state);
   for (uint64_t w : waiters) Resume(w);
 }
@@ -217,11 +186,12 @@ void Scheduler::Destroy(RoutineState& state) {
     if (auto it = std::find(ids.begin(), ids.end(), state.id); it != ids.end()) ids.erase(it);
   }
   const auto slot = static_cast<uint32_t>(state.id);
+  RoutineExtra& extra = ExtraOf(state);
   Routine::Handle handle = state.handle;
   state.id = 0;  // from here on the slot resolves to nothing, even from the routine's destructors
   state.handle = {};
-  state.condition = nullptr;
-  ++state.generation;
+  extra.condition = nullptr;
+  ++extra.generation;
   freeSlots.push_back(slot);
   handle.destroy();
 }
@@ -229,8 +199,8 @@ void Scheduler::Destroy(RoutineState& state) {
 void Scheduler::Stop(uint64_t id) {
   RoutineState* s = Find(id);
   if (!s) return;
-  if (Resuming(id)) {
-    s->dead = true;  // runs to its next wait, then ends
+  if (Running* r = Resuming(id)) {
+    r->stopped = true;  // runs to its next wait, then ends
     return;
   }
   Destroy(*s);
@@ -256,7 +226,7 @@ void Scheduler::Suspend(RoutineState& s, WaitKind kind, double amount, std::func
       Push(TimedEntry::Kind::Resume, world.realTimeDouble() + std::max(0.0, amount), true).routine = s.id;
       break;
     case WaitKind::Until:
-      s.condition = condition ? std::move(*condition) : std::function<bool()>{};
+      ExtraOf(s).condition = condition ? std::move(*condition) : std::function<bool()>{};
       Push(TimedEntry::Kind::Until, world.timeDouble(), false).routine = s.id;
       break;
     case WaitKind::FixedStep:
@@ -267,7 +237,7 @@ void Scheduler::Suspend(RoutineState& s, WaitKind kind, double amount, std::func
       break;
     case WaitKind::Routine:
       if (RoutineState* target = Find(other))
-        target->waiters.push_back(s.id);
+        ExtraOf(*target).waiters.push_back(s.id);
       else
         Push(TimedEntry::Kind::Resume, world.timeDouble(), false).routine = s.id;
       break;
@@ -333,13 +303,18 @@ void Scheduler::RunTimed() {
     const double now = world.timeDouble(), realNow = world.realTimeDouble();
     // The next-frame waits that may run now: a prefix of the lane (their minimum frames never
     // decrease along it, and each is due at its registration time, which has passed).
-    frameBatch.clear();
-    if (!frameLane.empty() && frameLane.front().minFrame <= frame) {
-      frameBatch.swap(frameLane);
+    frameBatch.Clear();
+    if (!frameLane.runs.empty() && frameLane.runs.front().minFrame <= frame) {
+      std::swap(frameBatch, frameLane);
+      std::vector<FrameRun>& runs = frameBatch.runs;
       const auto firstLater = std::partition_point(
-          frameBatch.begin(), frameBatch.end(), [frame](const FrameEntry& e) { return e.minFrame <= frame; });
-      frameLane.assign(firstLater, frameBatch.end());
-      frameBatch.erase(firstLater, frameBatch.end());
+          runs.begin(), runs.end(), [frame](const FrameRun& r) { return r.minFrame <= frame; });
+      size_t due = 0;
+      for (auto r = runs.begin(); r != firstLater; ++r) due += r->count;
+      frameLane.runs.assign(firstLater, runs.end());
+      frameLane.ids.assign(frameBatch.ids.begin() + static_cast<std::ptrdiff_t>(due), frameBatch.ids.end());
+      runs.erase(firstLater, runs.end());
+      frameBatch.ids.resize(due);
     }
     batch.clear();
     // Move the due entries out and close the gaps in place, keeping the order: no allocation
@@ -354,7 +329,7 @@ void Scheduler::RunTimed() {
         timed[kept++] = e;
     }
     timed.resize(kept);
-    if (batch.empty() && frameBatch.empty()) return;
+    if (batch.empty() && frameBatch.ids.empty()) return;
     auto earlier = [](const TimedEntry& a, const TimedEntry& b) {
       return a.due != b.due ? a.due < b.due : a.seq < b.seq;
     };
@@ -365,14 +340,22 @@ void Scheduler::RunTimed() {
       ResumeFrameWaits();
       continue;
     }
-    // Both runs are in (due, seq) order: merge them.
-    size_t f = 0;
-    for (size_t t = 0; t < batch.size() || f < frameBatch.size();) {
-      if (t == batch.size() ||
-          (f < frameBatch.size() && (frameBatch[f].due != batch[t].due ? frameBatch[f].due < batch[t].due
-                                                                       : frameBatch[f].seq < batch[t].seq))) {
-        Resume(frameBatch[f++].routine);
-        continue;
+    // Both are in (due, seq) order: merge them. `f` walks the next-frame waits, `run` and
+    // `inRun` say where `f` is among their runs. No timed entry's number falls inside a run
+    // (its numbers are consecutive), so the run's first number orders each of its waits.
+    const std::vector<uint64_t>& frameIds = frameBatch.ids;
+    size_t f = 0, run = 0, inRun = 0;
+    for (size_t t = 0; t < batch.size() || f < frameIds.size();) {
+      if (f < frameIds.size()) {
+        const FrameRun& r = frameBatch.runs[run];
+        if (t == batch.size() || (r.due != batch[t].due ? r.due < batch[t].due : r.firstSeq < batch[t].seq)) {
+          if (++inRun == r.count) {
+            ++run;
+            inRun = 0;
+          }
+          Resume(frameIds[f++]);
+          continue;
+        }
       }
       TimedEntry& e = batch[t++];
       switch (e.kind) {
@@ -384,12 +367,13 @@ void Scheduler::RunTimed() {
           if (!s) break;
           bool holds = false;
           try {
-            holds = !s->condition || s->condition();
+            std::function<bool()>& condition = ExtraOf(*s).condition;
+            holds = !condition || condition();
           } catch (const std::exception& ex) {
             log::Line(std::string("Exception in a routine's wait condition: ") + ex.what());
           }
           if (holds) {
-            if ((s = Find(e.routine))) s->condition = nullptr;
+            if ((s = Find(e.routine))) ExtraOf(*s).condition = nullptr;
             Resume(e.routine);
           } else {
             e.minFrame = frame + 1;

@@ -7,6 +7,7 @@
 // records in registration order; the only non-trivial wait payload (a WaitUntil condition)
 // lives in the routine's state.
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,18 +23,22 @@ class World;
 
 namespace bw::detail {
 
-// What a resume reads sits in the first cache line, and a resume writes none of it (the
-// routines running now are kept apart), so the line is never written back; the rest is read
-// only at waits on a condition or on another routine.
-struct alignas(64) RoutineState {
-  uint64_t id = 0;          // generation << 32 | slot; 0 while the slot is free
-  uint32_t generation = 0;  // bumped each time the slot is reused
-  bool dead = false;
+// The part of a routine's state a resume reads: 32 bytes, two to a cache line, never written
+// by a resume (the routines running now, with their stop marks and faults, are kept apart).
+// The rest lives in a parallel table, read only at starts, ends, faults and the waits on a
+// condition or on another routine.
+struct alignas(32) RoutineState {
+  uint64_t id = 0;  // generation << 32 | slot; 0 while the slot is free
   Routine::Handle handle;
   struct Scheduler* scheduler = nullptr;
+  const void* ownerAt = nullptr;  // the owner's address, only ever fetched ahead (never read)
+};
+static_assert(sizeof(RoutineState) == 32);
+
+struct RoutineExtra {
+  uint32_t generation = 0;  // bumped each time the slot is reused
   ObjectId owner;
   const reflect::ClassInfo* ownerClass = nullptr;
-  const void* ownerAt = nullptr;    // the owner's address, only ever fetched ahead (never read)
   std::vector<uint64_t> waiters;    // routines waiting for this one to end
   std::function<bool()> condition;  // the pending WaitUntil, if any
 };
@@ -51,13 +56,39 @@ struct TimedEntry {
   double every = 0;  // repeating calls
 };
 
-// A next-frame wait: the commonest wait of all, kept apart from the timed entries so that it
-// costs one small record. `due` is its registration time, as for a timed next-frame wait.
-struct FrameEntry {
+// Next-frame waits, the commonest waits of all, kept apart from the timed entries: a list of
+// routine ids and runs of them registered one after another at the same time for the same
+// frame (usually one run a frame), so that a wait costs eight bytes. `due` is the registration
+// time, as for a timed next-frame wait; the wait `i` places into a run has sequence number
+// `firstSeq + i`.
+struct FrameRun {
   double due = 0;
-  uint64_t seq = 0;
   uint64_t minFrame = 0;
-  uint64_t routine = 0;
+  uint64_t firstSeq = 0;
+  size_t count = 0;
+};
+struct FrameLane {
+  std::vector<uint64_t> ids;
+  std::vector<FrameRun> runs;
+  void Add(double due, uint64_t minFrame, uint64_t seq, uint64_t id) {
+    if (runs.empty() || runs.back().due != due || runs.back().minFrame != minFrame ||
+        runs.back().firstSeq + runs.back().count != seq)
+      runs.push_back({due, minFrame, seq, 0});
+    ++runs.back().count;
+    ids.push_back(id);
+  }
+  void Clear() {
+    ids.clear();
+    runs.clear();
+  }
+};
+
+// A routine inside a resume: a stop from within marks it (it runs to its next wait, then ends),
+// and a fault of its body is kept here until the resume returns.
+struct Running {
+  uint64_t id = 0;
+  bool stopped = false;
+  std::exception_ptr error;
 };
 
 struct Scheduler {
@@ -71,8 +102,9 @@ struct Scheduler {
   void Suspend(RoutineState& state, WaitKind kind, double amount, std::function<bool()>* condition,
                uint64_t other);
   [[gnu::always_inline]] void SuspendForNextFrame(const RoutineState& s) {
-    frameLane.push_back({world.timeDouble(), nextSeq++, world.NextFrameForWaits(), s.id});
+    frameLane.Add(world.timeDouble(), world.NextFrameForWaits(), nextSeq++, s.id);
   }
+  void Fail(const RoutineState& s, std::exception_ptr error);
 
   void Invoke(Component& c, std::string_view name, double first, double every, bool repeating);
   void CancelInvoke(Component& c, std::string_view name, bool all);
@@ -88,18 +120,27 @@ struct Scheduler {
   RoutineState* Find(uint64_t id) const {
     const auto slot = static_cast<uint32_t>(id);
     if (slot == 0 || slot >= slotCount) return nullptr;
-    RoutineState& s = chunks[slot >> kChunkBits][slot & (kChunkSize - 1)];
+    RoutineState& s = chunks[slot >> kChunkBits]->hot[slot & (kChunkSize - 1)];
     return s.id == id ? &s : nullptr;
+  }
+  RoutineExtra& ExtraOf(const RoutineState& s) const {
+    const auto slot = static_cast<uint32_t>(s.id);
+    return chunks[slot >> kChunkBits]->extra[slot & (kChunkSize - 1)];
   }
   RoutineState& NewState();
   /// The state in `id`'s slot, whoever holds it now: for fetching ahead only.
   const RoutineState* SlotOf(uint64_t id) const {
     const auto slot = static_cast<uint32_t>(id);
-    return slot != 0 && slot < slotCount ? &chunks[slot >> kChunkBits][slot & (kChunkSize - 1)] : nullptr;
+    return slot != 0 && slot < slotCount ? &chunks[slot >> kChunkBits]->hot[slot & (kChunkSize - 1)]
+                                         : nullptr;
   }
   void Resume(uint64_t id);
   void ResumeFrameWaits();
-  bool Resuming(uint64_t id) const { return std::find(running.begin(), running.end(), id) != running.end(); }
+  Running* Resuming(uint64_t id) {
+    for (Running& r : running)
+      if (r.id == id) return &r;
+    return nullptr;
+  }
   void ResumeAll(std::vector<uint64_t>& waiters);
   /// A new timed entry, due from the coming frame, in registration order.
   TimedEntry& Push(TimedEntry::Kind kind, double due, bool real) {
@@ -119,7 +160,11 @@ struct Scheduler {
   World& world;
   // The slot table: fixed-size chunks, so states never move and a lookup is two indexings.
   static constexpr uint32_t kChunkBits = 10, kChunkSize = 1u << kChunkBits;
-  std::vector<std::unique_ptr<RoutineState[]>> chunks;
+  struct Chunk {
+    RoutineState hot[kChunkSize];
+    RoutineExtra extra[kChunkSize];
+  };
+  std::vector<std::unique_ptr<Chunk>> chunks;
   uint32_t slotCount = 1;  // slot 0 is never used
   std::vector<uint32_t> freeSlots;
   std::vector<TimedEntry> timed;
@@ -127,10 +172,10 @@ struct Scheduler {
   // Next-frame waits in registration order. Their times never decrease along the order (a
   // fixed step's time is past the previous frame's), so the ones due now are a prefix that is
   // already in (due, seq) order, and merges with the sorted timed batch.
-  std::vector<FrameEntry> frameLane, frameBatch;
+  FrameLane frameLane, frameBatch;
   std::vector<uint64_t> fixedWaiters, endWaiters;
-  std::vector<uint64_t> running;  // routines inside a resume, innermost last (one starts another)
-  size_t staleCalls = 0;          // delayed calls of destroyed components still in `timed`
+  std::vector<Running> running;  // routines inside a resume, innermost last (one starts another)
+  size_t staleCalls = 0;         // delayed calls of destroyed components still in `timed`
   uint64_t nextSeq = 1;
 };
 

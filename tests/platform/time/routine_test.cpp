@@ -79,6 +79,21 @@ class Runner : public Component {
     co_await NextFrame();
     Mark("never");
   }
+  enum class Kind { Frame, ZeroSeconds, Holds };
+  Routine After(Kind kind, std::string name) {
+    switch (kind) {
+      case Kind::Frame:
+        co_await NextFrame();
+        break;
+      case Kind::ZeroSeconds:
+        co_await WaitForSeconds(0);
+        break;
+      case Kind::Holds:
+        co_await WaitUntil([] { return true; });
+        break;
+    }
+    Mark(name);
+  }
   Routine Until(bool* flag) {
     co_await WaitUntil([flag] { return *flag; });
     Mark("until");
@@ -170,6 +185,26 @@ TEST_F(Routines, AwaitingAnotherRoutineAndACondition) {
   EXPECT_EQ(trace[1], "parent resumed@30");
   EXPECT_EQ(trace.size(), 3u);
   EXPECT_EQ(trace[2].substr(0, 6), "until@");
+}
+
+// Next-frame waits, timed waits, conditions and delayed calls due at the same time run in the
+// order they were made, however the kinds alternate.
+TEST_F(Routines, WaitsDueTogetherRunInTheOrderTheyWereMade) {
+  Frames(1);
+  Runner& r = Make();
+  using K = Runner::Kind;
+  r.StartCoroutine(r.After(K::Frame, "a"));
+  r.StartCoroutine(r.After(K::Frame, "b"));
+  r.StartCoroutine(r.After(K::ZeroSeconds, "c"));
+  r.StartCoroutine(r.After(K::Frame, "d"));
+  r.Invoke("Ping", 0);
+  r.StartCoroutine(r.After(K::Frame, "e"));
+  r.StartCoroutine(r.After(K::Holds, "f"));
+  r.StartCoroutine(r.After(K::Frame, "g"));
+  r.StartCoroutine(r.After(K::Frame, "h"));
+  Frames(1);
+  EXPECT_EQ(trace,
+            (std::vector<std::string>{"a@1", "b@1", "c@1", "d@1", "ping@1", "e@1", "f@1", "g@1", "h@1"}));
 }
 
 TEST_F(Routines, DelayedCallsByName) {
