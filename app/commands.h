@@ -41,6 +41,9 @@ struct PlayOptions {
   bool recordPlays = false;
   /// Play a recording made with another version of the game or other content.
   bool ignoreVersion = false;
+  /// A window's game time per wall-clock second (scripts that watch a play need not wait it
+  /// out); the world still steps by fixed frames, so the game is the same at any speed.
+  double speed = 1;
 };
 
 /// Options of `beachworks replay`.

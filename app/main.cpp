@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <new>
+#include <optional>
 
 #include "app/commands.h"
 #include "app/version.h"
@@ -56,25 +57,41 @@ void AddSettings(CLI::App& app, Settings& s, std::string& window) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
+// A number on the command line, the whole text, or nothing (std::stod refuses what does not fit
+// a double).
+std::optional<double> Number(const std::string& text) {
+  try {
+    size_t used = 0;
+    const double v = std::stod(text, &used);
+    if (used == text.size()) return v;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
 // Game seconds on the command line: finite and within one day, the bound of input files too.
 CLI::Validator GameSeconds(bool zeroAllowed) {
   return CLI::Validator(
       [zeroAllowed](const std::string& text) {
-        double v = 0;
-        try {
-          size_t used = 0;
-          v = std::stod(text, &used);
-          if (used != text.size()) return std::string("expected a number of seconds, found \"" + text + "\"");
-        } catch (const std::exception&) {
-          // std::stod refuses what does not fit a double: no number of seconds either.
-          return std::string("expected a number of seconds, found \"" + text + "\"");
-        }
-        const bool low = zeroAllowed ? v >= 0 : v > 0;
-        if (low && v <= bw::input::kMaxGameSeconds) return std::string();
+        const auto v = Number(text);
+        if (!v) return std::string("expected a number of seconds, found \"" + text + "\"");
+        const bool low = zeroAllowed ? *v >= 0 : *v > 0;
+        if (low && *v <= bw::input::kMaxGameSeconds) return std::string();
         return std::string(zeroAllowed ? "expected 0" : "expected more than 0") +
                " to 86400 seconds (one day), found " + text;
       },
       "SECONDS");
+}
+
+// A window's game speed: game time per wall-clock second.
+CLI::Validator GameSpeed() {
+  return CLI::Validator(
+      [](const std::string& text) {
+        const auto v = Number(text);
+        if (v && *v > 0 && *v <= 64) return std::string();
+        return "expected more than 0 to 64 (times the wall clock), found " + text;
+      },
+      "N");
 }
 
 // Out of memory anywhere (scripts, content, the physics library): one line and a distinct exit
@@ -138,8 +155,16 @@ int main(int argc, char** argv) {
                     "record the play into the data folder's recordings/ (the newest 20 are kept)");
   playCmd->add_flag("--ignore-version", play.ignoreVersion,
                     "play a recording made with another game version or other content");
+  auto* speedOpt =
+      playCmd
+          ->add_option("--speed", play.speed,
+                       "window: game time runs N times as fast as the wall clock, pictures still "
+                       "drawn (1; scripts watching a window play)")
+          ->check(GameSpeed());
   shotOpt->needs(atOpt);
   atOpt->needs(shotOpt);
+  speedOpt->excludes("--headless");
+  speedOpt->excludes("--benchmark-frames");
 
   bw::app::ReplayOptions replay;
   CLI::App* replayCmd = app.add_subcommand(

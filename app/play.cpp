@@ -211,7 +211,7 @@ int RunWindowMode(Settings s, const PlayOptions& p, bool straightToLevel) {
     bool faulted = false;
     rc = render_gl::RunWindow(world, options, [&](double) {
       // Fixed frames, as headless; a benchmark times one frame per picture.
-      const int due = p.benchmarkFrames > 0 ? 1 : pacer.Due();
+      const int due = p.benchmarkFrames > 0 ? 1 : pacer.Due(p.speed);
       for (int i = 0; i < due; ++i) {
         world.Service<input::InputService>().SetFrameDelta(FramePacer::kFrame);
         try {

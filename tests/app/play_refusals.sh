@@ -42,6 +42,10 @@ cases=(
   "setting of the wrong kind|--level 1 --set display.vsync=often|--set display.vsync: expected true or false, found \"often\""
   "setting without a value|--level 1 --set audio.master|--set: expected KEY=VALUE such as audio.master=0.5"
   "empty config dir|--level 1 --config-dir ''|--config-dir: an empty folder name"
+  "speed headless|--level 1 --speed 4|--headless excludes --speed"
+  "speed zero|--level 1 --speed 0|--speed: expected more than 0 to 64 (times the wall clock), found 0"
+  "speed not a number|--level 1 --speed nan|--speed: expected more than 0 to 64 (times the wall clock), found nan"
+  "speed too high|--level 1 --speed 65|--speed: expected more than 0 to 64 (times the wall clock), found 65"
 )
 # `beachworks replay` refuses a bad file the same way, before it opens a window.
 echo '{"level": 2, "events": [{"at": "soon", "key": "E"}]}' >"$work/soon.json"
