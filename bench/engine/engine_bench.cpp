@@ -301,11 +301,13 @@ void BM_TweensVsFloor(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   World world, floorWorld;
   std::vector<FlatTween> flat;
-  for (int i = 0; i < n; ++i) {
-    const float duration = 1.0f + static_cast<float>(i % 7) * 0.1f;
-    tween::DOLocalMoveX(world.CreateObject("T"), 10, duration).SetLoops(-1, tween::LoopType::Yoyo);
-    flat.push_back({&floorWorld.CreateObject("F"), 0, 10, duration, 0});
-  }
+  // Each world's objects are made together, as a scene's are: objects come from a pool in the
+  // order they are made, and made in turns the two worlds' objects would alternate in memory,
+  // each walk touching every other one.
+  auto duration = [](int i) { return 1.0f + static_cast<float>(i % 7) * 0.1f; };
+  for (int i = 0; i < n; ++i)
+    tween::DOLocalMoveX(world.CreateObject("T"), 10, duration(i)).SetLoops(-1, tween::LoopType::Yoyo);
+  for (int i = 0; i < n; ++i) flat.push_back({&floorWorld.CreateObject("F"), 0, 10, duration(i), 0});
   CompareWithFloor(state, world, n, [&] { StepFlatTweens(flat, static_cast<float>(kFrame)); });
 }
 BENCHMARK(BM_TweensVsFloor)
