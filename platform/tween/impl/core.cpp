@@ -58,6 +58,14 @@ Core::Core(World& world)
 State& Core::Create(Kind kind, const Identity* target, float duration) {
   State& s = pending_.emplace_back();
   s.id = nextId_++;
+  if (freeRare_.empty()) {
+    s.rare = static_cast<uint32_t>(rare_.size());
+    rare_.emplace_back();
+  } else {
+    s.rare = freeRare_.back();
+    freeRare_.pop_back();
+    rare_[s.rare] = Rare{};
+  }
   s.kind = kind;
   if (target) s.target = target->Id();
   if (IsTransform(kind)) {
@@ -107,8 +115,12 @@ void Core::Pass() {
   lastRealTime_ = realNow;
 
   // Tweens created since the last pass join at the end: ids grow, so the vector stays sorted.
-  for (State& p : pending_)
-    if (!p.dead) active_.push_back(std::move(p));
+  for (State& p : pending_) {
+    if (!p.dead)
+      active_.push_back(std::move(p));
+    else
+      freeRare_.push_back(p.rare);
+  }
   pending_.clear();
 
   // Callbacks may create tweens (they go to pending_ and first advance next frame) and kill
@@ -125,10 +137,14 @@ void Core::Pass() {
       __builtin_prefetch(reinterpret_cast<const void*>(at + 63), 1);
     }
     State& s = active_[i];
-    if (s.dead || s.parent || s.completed || s.paused) continue;
+    if (s.dead || s.nested || s.completed || s.paused) continue;
     Step(s, (s.independent ? rdt : dt) * s.timeScale, false);
   }
-  std::erase_if(active_, [](const State& s) { return s.dead; });
+  // The predicate sees each state once.
+  std::erase_if(active_, [this](const State& s) {
+    if (s.dead) freeRare_.push_back(s.rare);
+    return s.dead;
+  });
 }
 
 void Core::Step(State& s, double delta, bool silentSteps) {
@@ -207,7 +223,7 @@ void Core::FinishStep(State& s, int steps, bool silentSteps) {
     Call(s, &Cold::onComplete, "OnComplete");
     if (s.dead) return;
     // Nested tweens stay: their sequence may loop or rewind them, and kills them when it dies.
-    if (s.autoKill && !s.parent) Kill(s, false);
+    if (s.autoKill && !s.nested) Kill(s, false);
   }
 }
 
@@ -233,7 +249,7 @@ void Core::StepSequence(State& s, double delta, bool silentSteps) {
     const bool ends = to >= d - kEps;
     delta = ends ? std::max(0.0, to - d) : 0.0;
     if (ends) to = d;
-    Drive(s, s.playhead, Playhead(s, s.completedLoops, to), true);
+    Drive(s, s.cold->playhead, Playhead(s, s.completedLoops, to), true);
     if (s.dead) return;
     s.loopStart = false;
     s.position = to;
@@ -292,7 +308,7 @@ void Core::Drive(State& seq, double from, double to, bool callbacks) {
       if (seq.dead) return;
     }
   }
-  seq.playhead = to;
+  seq.cold->playhead = to;
 }
 
 void Core::Rewind(State& s, double elapsed) {
@@ -301,12 +317,13 @@ void Core::Rewind(State& s, double elapsed) {
   s.completeCalled = false;
   const bool sequence = s.kind == Kind::Sequence;
   const double d = sequence ? s.cold->timeline : s.duration;
-  if (elapsed < s.delay - kEps || !s.started) {
-    s.delayLeft = std::max(0.0, s.delay - elapsed);
+  const double delay = RareOf(s).delay;
+  if (elapsed < delay - kEps || !s.started) {
+    s.delayLeft = std::max(0.0, delay - elapsed);
     s.position = 0;
     s.completedLoops = 0;
   } else {
-    const double t = elapsed - s.delay;
+    const double t = elapsed - delay;
     s.delayLeft = 0;
     int k = 0;
     if (d > 0) {
@@ -320,7 +337,7 @@ void Core::Rewind(State& s, double elapsed) {
   if (!s.started) return;
   if (sequence) {
     s.loopStart = s.position <= 0;
-    Drive(s, s.playhead, Playhead(s, s.completedLoops, s.position), false);
+    Drive(s, s.cold->playhead, Playhead(s, s.completedLoops, s.position), false);
   } else {
     Write(s);
   }
@@ -331,7 +348,7 @@ void Core::RewindChildren(State& seq) {
   for (size_t i = items.size(); i-- > 0;)
     if (items[i].child)
       if (State* c = FindLive(items[i].child)) Rewind(*c, 0);
-  seq.playhead = 0;
+  seq.cold->playhead = 0;
 }
 
 void Core::Add(State& seq, TweenId child, double at, bool join, std::string_view call) {
@@ -345,7 +362,7 @@ void Core::Add(State& seq, TweenId child, double at, bool join, std::string_view
     log::Line(where + ": the tween is no longer active; nothing added");
     return;
   }
-  if (c == &seq || c->parent) {
+  if (c == &seq || c->nested) {
     log::Line(where + ": the tween already belongs to a sequence; nothing added");
     return;
   }
@@ -359,7 +376,7 @@ void Core::Add(State& seq, TweenId child, double at, bool join, std::string_view
   }
   Cold& x = seq.Extra();
   const double oneLoop = c->kind == Kind::Sequence ? c->cold->timeline : c->duration;
-  const double length = c->delay + oneLoop * c->loops;
+  const double length = RareOf(*c).delay + oneLoop * c->loops;
   if (join) at = x.lastStart;
   if (at < 0) at = x.timeline;  // append
   x.lastStart = at;
@@ -368,7 +385,7 @@ void Core::Add(State& seq, TweenId child, double at, bool join, std::string_view
   x.items.insert(pos, SequenceItem{at, length, child, {}});
   x.timeline = std::max(x.timeline, at + length);
   seq.duration = x.timeline;
-  c->parent = seq.id;
+  c->nested = true;
 }
 
 void Core::AddInterval(State& seq, double seconds) {
@@ -432,9 +449,10 @@ void Core::From(State& s, bool relative) {
   }
   glm::vec4 now;
   if (!Read(s, now)) return;
-  const glm::vec4 from = relative ? now + s.given : s.given;
+  Rare& r = RareOf(s);
+  const glm::vec4 from = relative ? now + r.given : r.given;
   s.start = from;
-  s.end = now;
+  r.end = now;
   s.change = now - from;
   if (IsRotation(s.kind) && !relative) s.change = ShortestWay(s.change);
   s.startKnown = true;
@@ -446,9 +464,9 @@ int Core::KillWhere(const std::function<bool(const State&)>& match, bool complet
   // Only tweens that exist now: callbacks of the killed ones may create new ones.
   std::vector<TweenId> ids;
   for (const State& s : active_)
-    if (!s.dead && !s.parent && match(s)) ids.push_back(s.id);
+    if (!s.dead && !s.nested && match(s)) ids.push_back(s.id);
   for (const State& s : pending_)
-    if (!s.dead && !s.parent && match(s)) ids.push_back(s.id);
+    if (!s.dead && !s.nested && match(s)) ids.push_back(s.id);
   int n = 0;
   for (TweenId id : ids)
     if (State* s = FindLive(id)) {
@@ -524,22 +542,23 @@ bool Core::ReadStart(State& s) {
   if (s.startKnown) return true;  // From set it
   glm::vec4 now;
   if (!Read(s, now)) return false;
+  Rare& r = RareOf(s);  // after the read: a getter may create tweens, which may move the table
   s.start = now;
   if (IsShake(s.kind)) {
     s.change = glm::vec4(0.0f);
-    s.end = now;
+    r.end = now;
   } else if (s.relative) {
-    s.change = s.given;
-    s.end = now + s.given;
+    s.change = r.given;
+    r.end = now + r.given;
   } else if (IsRotation(s.kind)) {
-    glm::vec4 end = s.given;
+    glm::vec4 end = r.given;
     for (int i = 0; i < 3; ++i)
       if (end[i] > 360.0f) end[i] = std::fmod(end[i], 360.0f);
-    s.end = end;
+    r.end = end;
     s.change = ShortestWay(end - now);
   } else {
-    s.end = s.given;
-    s.change = s.given - now;
+    r.end = r.given;
+    s.change = r.given - now;
   }
   s.startKnown = true;
   return true;
@@ -559,15 +578,16 @@ glm::vec4 Core::FinalValue(const State& s) const {
   // The end value itself, not start + change × ease(1), which may round differently.
   const int last = std::max(0, s.loops - 1);
   if (IsShake(s.kind)) return s.start;
+  const glm::vec4 end = RareOf(s).end;
   switch (s.loopType) {
     case LoopType::Restart:
-      return s.end;
+      return end;
     case LoopType::Yoyo:
-      return last % 2 == 1 ? s.start : s.end;
+      return last % 2 == 1 ? s.start : end;
     case LoopType::Incremental:
-      return last == 0 ? s.end : s.start + s.change * static_cast<float>(last + 1);
+      return last == 0 ? end : s.start + s.change * static_cast<float>(last + 1);
   }
-  return s.end;
+  return end;
 }
 
 bool Core::Write(State& s) {

@@ -47,44 +47,51 @@ struct Cold {
   std::vector<SequenceItem> items;  // sorted by `at`, ties in order of addition
   double lastStart = 0;             // where Join puts the next tween
   double timeline = 0;              // length of the timeline in seconds, kept in double
+  double playhead = 0;              // timeline time last driven to
 };
 
-/// The hot state of one tween, walked every frame. Values of every kind live in vec4s (a float
-/// in x, an axis value in x, Euler angles in xyz).
+/// What a tween reads only at its creation, its start and its end, kept apart from the state
+/// the pass walks every frame (in a table of the Core's, by index).
+struct Rare {
+  glm::vec4 given{0.0f};  // the end value passed at creation (or the offset when relative)
+  glm::vec4 end{0.0f};
+  double delay = 0;
+};
+
+/// The hot state of one tween, walked every frame: what a step reads and writes, packed.
+/// Values of every kind live in vec4s (a float in x, an axis value in x, Euler angles in xyz).
 struct State {
   TweenId id = 0;
-  TweenId parent = 0;                 // the sequence driving it; 0 at the top level
   ObjectId target;                    // safe mode and kill-by-target; unset: none
   ObjectId object;                    // transform kinds: the object written (the target may be changed)
   const void* transformAt = nullptr;  // where `object` keeps its transform: only fetched ahead
+  std::unique_ptr<Cold> cold;
+  double duration = 0;  // seconds, from the float the script wrote (see Seconds)
+  double delayLeft = 0;
+  double position = 0;  // seconds into the current loop
+  double elapsed = 0;   // delay + play consumed: how far a sequence has driven it
+  glm::vec4 start{0.0f}, change{0.0f};
+  float overshoot = 1.70158f;
+  float period = 0;
+  float timeScale = 1;
+  int loops = 1;
+  int completedLoops = 0;
+  uint32_t rare = 0;  // its Rare in the Core's table
   Kind kind = Kind::Custom;
   uint8_t axis = 0;
   Ease ease = Ease::OutQuad;
   LoopType loopType = LoopType::Restart;
-  bool relative = false;
-  bool independent = false;
-  bool autoKill = true;
-  bool paused = false;
-  bool startKnown = false;  // start/change/end set (read at start, or by From)
-  bool started = false;     // first advance past the delay done, start callback run
-  bool completed = false;   // all loops played: rests at the end
-  bool completeCalled = false;
-  bool dead = false;
-  bool loopStart = true;  // sequences: the playhead has not moved in this loop yet
-  int loops = 1;
-  int completedLoops = 0;
-  double duration = 0;  // seconds, from the float the script wrote (see Seconds)
-  double delay = 0;
-  float overshoot = 1.70158f;
-  float period = 0;
-  float timeScale = 1;
-  double delayLeft = 0;
-  double position = 0;    // seconds into the current loop
-  double elapsed = 0;     // delay + play consumed: how far a sequence has driven it
-  double playhead = 0;    // sequences: timeline time last driven to
-  glm::vec4 given{0.0f};  // the end value passed at creation (or the offset when relative)
-  glm::vec4 start{0.0f}, change{0.0f}, end{0.0f};
-  std::unique_ptr<Cold> cold;
+  bool nested : 1 = false;  // a sequence drives it
+  bool relative : 1 = false;
+  bool independent : 1 = false;
+  bool autoKill : 1 = true;
+  bool paused : 1 = false;
+  bool startKnown : 1 = false;  // start/change/end set (read at start, or by From)
+  bool started : 1 = false;     // first advance past the delay done, start callback run
+  bool completed : 1 = false;   // all loops played: rests at the end
+  bool completeCalled : 1 = false;
+  bool dead : 1 = false;
+  bool loopStart : 1 = true;  // sequences: the playhead has not moved in this loop yet
 
   Cold& Extra() {
     if (!cold) cold = std::make_unique<Cold>();
@@ -112,6 +119,8 @@ class Core {
   }
   /// Logs one line naming the call when `id` is not a live tween.
   State* FindForCall(TweenId id, std::string_view call);
+  Rare& RareOf(const State& s) { return rare_[s.rare]; }
+  const Rare& RareOf(const State& s) const { return rare_[s.rare]; }
 
   /// The tween phase: merge tweens created since the last pass, advance each once, sweep the dead.
   void Pass();
@@ -146,6 +155,8 @@ class Core {
   World& world_;
   std::vector<State> active_;  // creation order (= id order); never grows during a pass
   std::deque<State> pending_;  // created since the last pass; a deque keeps references stable
+  std::vector<Rare> rare_;     // by State::rare; the slots of swept tweens are reused
+  std::vector<uint32_t> freeRare_;
   TweenId nextId_ = 1;
   double lastGameTime_ = 0, lastRealTime_ = 0;
   uint64_t createdFrame_ = 0;

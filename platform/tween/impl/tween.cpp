@@ -63,8 +63,9 @@ void HandleBase::SetDelayImpl(float seconds) const {
     log::Line("Tween.SetDelay: the tween has already started; the delay is not changed");
     return;
   }
-  s->delay = detail::Seconds(seconds);
-  s->delayLeft = std::max(0.0, s->delay - s->elapsed);
+  double& delay = CoreOf(*system_).RareOf(*s).delay;
+  delay = detail::Seconds(seconds);
+  s->delayLeft = std::max(0.0, delay - s->elapsed);
 }
 void HandleBase::SetLoopsImpl(int loops, LoopType type) const {
   if (State* s = LiveForCall(system_, id_, "SetLoops")) {
@@ -198,8 +199,9 @@ T Narrow(glm::vec4 v) {
 template <class T>
 Tween MakeCustom(TweenSystem& system, std::function<T()> get, std::function<void(T)> set, T end,
                  float duration, const Identity* target) {
-  State& s = CoreOf(system).Create(Kind::Custom, target, duration);
-  s.given = Widen(end);
+  detail::Core& core = CoreOf(system);
+  State& s = core.Create(Kind::Custom, target, duration);
+  core.RareOf(s).given = Widen(end);
   detail::Cold& c = s.Extra();
   if (get) c.get = [g = std::move(get)] { return Widen(g()); };
   if (set) c.set = [f = std::move(set)](glm::vec4 v) { f(Narrow<T>(v)); };
@@ -210,8 +212,9 @@ TweenSystem& SystemOf(Object& o) { return o.GetWorld().Service<TweenSystem>(); }
 
 Tween Make(Object& o, Kind kind, glm::vec4 given, float duration, uint8_t axis = 0) {
   TweenSystem& system = SystemOf(o);
-  State& s = CoreOf(system).Create(kind, &o, duration);
-  s.given = given;
+  detail::Core& core = CoreOf(system);
+  State& s = core.Create(kind, &o, duration);
+  core.RareOf(s).given = given;
   s.axis = axis;
   return Tween(&system, s.id);
 }
