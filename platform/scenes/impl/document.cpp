@@ -2,7 +2,9 @@
 #include "platform/scenes/impl/document.h"
 
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
 #include "platform/json/json.h"
 
@@ -33,16 +35,28 @@ class Document::Sax {
   bool end_array() { return Close(); }
   bool key(Json::string_t& k) {
     Frame& top = stack_.back();
-    // Earlier members are complete: walk them key to key.
     const auto& entries = doc_.entries_;
-    for (uint32_t at = top.container + 1; at < entries.size(); at = doc_.End(at + 1))
-      if (doc_.Text(at) == k) {
-        duplicates_.push_back(PointerOfTop() + "/" + bw::json::PointerSegment(k));
-        break;
-      }
+    bool twice = false;
+    if (top.keys) {
+      twice = top.keys->count(k) > 0;
+    } else {
+      // Earlier members are complete: walk them key to key.
+      for (uint32_t at = top.container + 1; at < entries.size() && !twice; at = doc_.End(at + 1))
+        twice = doc_.Text(at) == k;
+    }
+    if (twice) duplicates_.push_back(PointerOfTop() + "/" + bw::json::PointerSegment(k));
     top.key = static_cast<uint32_t>(entries.size());
-    ++doc_.entries_[top.container].span.size;
+    const uint32_t members = ++doc_.entries_[top.container].span.size;
     doc_.entries_.push_back(TextEntry(Kind::Key, k));
+    // Past a few dozen members the walk would make an object of n keys cost n² compares: its
+    // keys go into a set instead. Views into chars_ stay valid: it never grows past its room.
+    if (top.keys) {
+      top.keys->insert(doc_.Text(top.key));
+    } else if (members == kWalkedKeys) {
+      top.keys = std::make_unique<std::unordered_set<std::string_view>>();
+      for (uint32_t at = top.container + 1; at < entries.size(); at = doc_.End(at + 1))
+        top.keys->insert(doc_.Text(at));
+    }
     return true;
   }
   bool parse_error(std::size_t byte, const std::string&, const nlohmann::detail::exception& e) {
@@ -54,9 +68,11 @@ class Document::Sax {
   }
 
  private:
+  static constexpr uint32_t kWalkedKeys = 32;
   struct Frame {
-    uint32_t container;  // its entry
-    uint32_t key = 0;    // an object's latest key entry
+    uint32_t container;                                          // its entry
+    uint32_t key = 0;                                            // an object's latest key entry
+    std::unique_ptr<std::unordered_set<std::string_view>> keys;  // an object's keys, past kWalkedKeys
   };
 
   bool Number(double d) {
@@ -85,7 +101,7 @@ class Document::Sax {
     Entry e(kind);
     e.span = {0, 0};
     Add(e);
-    stack_.push_back({static_cast<uint32_t>(doc_.entries_.size() - 1)});
+    stack_.push_back({static_cast<uint32_t>(doc_.entries_.size() - 1), 0, nullptr});
     return true;
   }
   bool Close() {
@@ -121,7 +137,8 @@ bool Document::Parse(std::string_view text, std::string& error, std::vector<std:
     return false;
   }
   // A scene spends about six characters of text per entry; too much room costs only
-  // address space.
+  // address space. The texts, without their quotes and escapes, never need more than the
+  // text: chars_ is never moved, and views into it stay valid while parsing.
   entries_.reserve(text.size() / 4 + 1);
   chars_.reserve(text.size());
   Sax sax(*this, text, error, duplicates);

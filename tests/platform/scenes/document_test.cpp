@@ -88,6 +88,14 @@ std::string Repeated(const std::string& part, int times) {
   return out;
 }
 
+// {"k0": 0, ..., "k<count - 1>": 0, then "k<again>": 1 for each of `again`}.
+std::string ManyKeys(int count, const std::vector<int>& again) {
+  std::string out = "{";
+  for (int i = 0; i < count; ++i) out += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": 0";
+  for (int k : again) out += ", \"k" + std::to_string(k) + "\": 1";
+  return out + "}";
+}
+
 TEST(Document, PlacesEveryProblem) {
   struct Case {
     std::string text;
@@ -100,6 +108,8 @@ TEST(Document, PlacesEveryProblem) {
       {"{\"a\": {\"b\": [1, {\"b\": 1}], \"c\": {\"b\": 2}, \"b\": 3}}", true, {"/a/b"}, ""},
       {"[0, {\"k~/\": 1, \"k~/\": 2}, {\"k~/\": 1}]", true, {"/1/k~0~1"}, ""},
       {"{\"a\": 1, \"a\": 2, \"a\": 3}", true, {"/a", "/a"}, ""},
+      // Past a few dozen keys they are looked up in a set, not walked.
+      {ManyKeys(100, {3, 99, 50}), true, {"/k3", "/k99", "/k50"}, ""},
       {"{\"a\": [{\"b\": " + std::string(70, '[') + std::string(70, ']') + "}]}",
        false,
        {},
