@@ -284,6 +284,30 @@ bool MayBeVisible(const glm::mat4& clip, const BoundingSphere& sphere);
 /// near plane, depth = far the one on the far plane. The camera's scale is not part of its view.
 glm::vec3 ScreenToWorldPoint(const Camera& camera, glm::vec2 px, float depth, glm::vec2 screen);
 
+/// The 3D picture's scale (each side, between half and full size) on a machine that draws on
+/// its CPU, chosen from the measured frame time. Most of such a frame scales with the pixel
+/// count, so the scale steps down by 0.05 (at most every fifth frame) while the smoothed frame
+/// time is over 92 % of 1/60 s, and back up (at most once a second) only while it stays under
+/// half of it: a frame's spread around its mean (a shadow-map redraw, a busy step) then still
+/// fits the budget, and a picture that just fits is not made sharper into the next spike.
+class AdaptiveRenderScale {
+ public:
+  explicit AdaptiveRenderScale(float start = 0.75f) : scale_(start) {}
+  /// Takes the time of one whole frame (seconds; not positive: ignored); returns the scale.
+  float Note(double seconds);
+  float scale() const { return scale_; }
+  void Reset(float scale);
+
+  static constexpr double kBudget = 1.0 / 60.0;
+  static constexpr double kDownAbove = 0.92, kUpBelow = 0.5;
+  static constexpr float kMin = 0.5f, kMax = 1.0f, kStep = 0.05f;
+
+ private:
+  float scale_;
+  double smoothed_ = 0;  // seconds
+  int framesSinceChange_ = 0;
+};
+
 /// Camera lookup hook for the vehicle layer (or any rig): returns the camera object to draw
 /// from, or null to let FindActiveCamera choose. One per process; empty by default.
 using ActiveCameraHook = Object* (*)(World&);

@@ -496,25 +496,12 @@ bool Renderer::SetQuality(std::string_view shadows, std::string_view antiAliasin
 }
 
 void Renderer::NoteFrameTime(double seconds) {
-  if (!adaptiveScale_ || !(seconds > 0)) return;
-  smoothedFrame_ = smoothedFrame_ == 0 ? seconds : smoothedFrame_ * 0.9 + seconds * 0.1;
-  ++framesSinceScaleChange_;
-  // Most of a software frame scales with the pixel count: step the scale down quickly when the
-  // frame runs over its 16.7 ms, and up slowly while there is plenty of room, so it settles.
-  constexpr double kBudget = 1.0 / 60.0;
-  float next = renderScale_;
-  if (smoothedFrame_ > kBudget * 0.92 && framesSinceScaleChange_ >= 5)
-    next = std::max(0.5f, renderScale_ - 0.05f);
-  else if (smoothedFrame_ < kBudget * 0.6 && framesSinceScaleChange_ >= 60)
-    next = std::min(1.0f, renderScale_ + 0.05f);
-  if (next != renderScale_) {
-    renderScale_ = next;
-    framesSinceScaleChange_ = 0;
-  }
+  if (adaptiveScale_) renderScale_ = scaleRule_.Note(seconds);
 }
 
 void Renderer::FixRenderScale(float scale) {
   if (scale <= 0) {
+    if (software_ && !adaptiveScale_) scaleRule_.Reset(renderScale_);
     adaptiveScale_ = software_;
     if (!software_) renderScale_ = 1;
     return;

@@ -155,8 +155,7 @@ class Renderer {
   OffscreenTarget sceneTarget_;  // the 3D picture below full size (renderScale_ < 1)
   float renderScale_ = 1;
   bool adaptiveScale_ = false;  // software: the scale follows the frame time
-  double smoothedFrame_ = 0;    // seconds
-  int framesSinceScaleChange_ = 0;
+  render::AdaptiveRenderScale scaleRule_;
   bool still_ = false;
   uint64_t shadowSignature_ = 0;  // light and casters of the map as drawn; 0: none drawn
   int shadowAge_ = 0;             // frames since the map was drawn

@@ -574,6 +574,29 @@ RenderScene BuildRenderScene(World& world) {
   return scene;
 }
 
+float AdaptiveRenderScale::Note(double seconds) {
+  if (!(seconds > 0)) return scale_;
+  smoothed_ = smoothed_ == 0 ? seconds : smoothed_ * 0.9 + seconds * 0.1;
+  ++framesSinceChange_;
+  float next = scale_;
+  if (smoothed_ > kBudget * kDownAbove && framesSinceChange_ >= 5)
+    next = std::max(kMin, scale_ - kStep);
+  else if (smoothed_ < kBudget * kUpBelow && framesSinceChange_ >= 60)
+    next = std::min(kMax, scale_ + kStep);
+  if (next != scale_) {
+    // Whole steps of 0.05 from the start, whatever the float sums round to.
+    scale_ = std::round(next * 20.0f) / 20.0f;
+    framesSinceChange_ = 0;
+  }
+  return scale_;
+}
+
+void AdaptiveRenderScale::Reset(float scale) {
+  scale_ = std::clamp(scale, kMin, kMax);
+  smoothed_ = 0;
+  framesSinceChange_ = 0;
+}
+
 }  // namespace bw::render
 
 // ---- scene-file fields -------------------------------------------------------------------

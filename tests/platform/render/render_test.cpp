@@ -342,5 +342,42 @@ TEST_F(RenderModel, StaticGroundSlabsCastNoShadow) {
   }
 }
 
+// Frames of a steady length from a scale of 0.75: where the scale ends after a few seconds.
+// Between half the budget and 92 % of it the scale must hold: frames that fit are not made
+// sharper into the budget's edge, and the scale never leaves half to full size.
+TEST(AdaptiveRenderScaleTest, SettlesWhereSteadyFramesFitTheBudget) {
+  struct Case {
+    double ms;
+    float settled;
+  };
+  const Case cases[] = {{30.0, 0.5f}, {16.0, 0.5f}, {12.0, 0.75f}, {8.5, 0.75f}, {7.0, 1.0f}, {3.0, 1.0f}};
+  for (const Case& c : cases) {
+    AdaptiveRenderScale rule(0.75f);
+    for (int i = 0; i < 60 * 20; ++i) rule.Note(c.ms / 1000);
+    EXPECT_FLOAT_EQ(rule.scale(), c.settled) << c.ms << " ms";
+  }
+}
+
+TEST(AdaptiveRenderScaleTest, StepsDownQuicklyAndUpOnlyAfterASecond) {
+  AdaptiveRenderScale rule(0.75f);
+  int firstDown = -1;
+  for (int i = 0; i < 20 && firstDown < 0; ++i)
+    if (rule.Note(0.030) < 0.75f) firstDown = i;
+  EXPECT_EQ(firstDown, 4) << "the fifth slow frame steps down";
+  EXPECT_FLOAT_EQ(rule.scale(), 0.7f);
+  // A slow spike among fast frames does not step the scale down: the smoothed time decides.
+  rule.Reset(0.7f);
+  for (int i = 0; i < 59; ++i) rule.Note(i == 30 ? 0.040 : 0.006);
+  EXPECT_FLOAT_EQ(rule.scale(), 0.7f) << "no step up before a second";
+  rule.Note(0.006);
+  EXPECT_FLOAT_EQ(rule.scale(), 0.75f);
+  // Frames of no length (the first of a window) change nothing.
+  rule.Note(0);
+  rule.Note(-1);
+  EXPECT_FLOAT_EQ(rule.scale(), 0.75f);
+  rule.Reset(3.0f);
+  EXPECT_FLOAT_EQ(rule.scale(), 1.0f) << "Reset keeps the scale within half to full";
+}
+
 }  // namespace
 }  // namespace bw::render
