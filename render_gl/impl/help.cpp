@@ -72,13 +72,25 @@ void DrawHelp(Canvas2D& canvas, int w, int h, const std::vector<HelpLine>& lines
   float size = std::max(11.0f, 20.0f * static_cast<float>(h) / 720.0f);
   const float rows = static_cast<float>(lines.size() + 2);
   size = std::min(size, static_cast<float>(h) * 0.9f / (rows * 1.4f));
-  const float lineH = (canvas.Ascent(size) + canvas.Descent(size)) * 1.15f;
-  float keysW = canvas.TextWidth("Keys", size), padW = canvas.TextWidth("Pad", size), whatW = 0;
-  for (const HelpLine& l : lines) {
-    keysW = std::max(keysW, canvas.TextWidth(l.keys, size));
-    padW = std::max(padW, canvas.TextWidth(l.pad, size));
-    whatW = std::max(whatW, canvas.TextWidth(l.what, size));
+  float keysW = 0, padW = 0, whatW = 0;
+  auto measure = [&] {
+    keysW = canvas.TextWidth("Keys", size);
+    padW = canvas.TextWidth("Pad", size);
+    whatW = 0;
+    for (const HelpLine& l : lines) {
+      keysW = std::max(keysW, canvas.TextWidth(l.keys, size));
+      padW = std::max(padW, canvas.TextWidth(l.pad, size));
+      whatW = std::max(whatW, canvas.TextWidth(l.what, size));
+    }
+    return size * 2 + keysW + size * 1.5f + padW + size * 1.5f + whatW;
+  };
+  // Smaller again when the three columns would be wider than the picture (a 4:3 window cut
+  // off the keys on the left and the descriptions on the right).
+  if (const float wide = measure(); wide > static_cast<float>(w) * 0.98f) {
+    size *= static_cast<float>(w) * 0.98f / wide;
+    measure();
   }
+  const float lineH = (canvas.Ascent(size) + canvas.Descent(size)) * 1.15f;
   const float pad = size, gap = size * 1.5f;
   const float panelW = pad * 2 + keysW + gap + padW + gap + whatW;
   const float panelH = pad * 2 + lineH * static_cast<float>(lines.size() + 1);
