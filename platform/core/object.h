@@ -45,8 +45,10 @@ class Component : public Identity {
   static void* operator new(std::size_t size);
   static void operator delete(void* p, std::size_t size) noexcept;
   static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
-  static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
-    ::operator delete(p, size, align);
+  // The unsized form: clang does not declare the sized aligned one unless sized deallocation
+  // is switched on.
+  static void operator delete(void* p, std::size_t, std::align_val_t align) noexcept {
+    ::operator delete(p, align);
   }
 
   /// The object this component is attached to; valid for the component's whole life.
