@@ -11,8 +11,11 @@
 
 namespace bw::detail {
 
+// GCC says so with __SANITIZE_ADDRESS__, clang only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool kPoolBlocks = false;
+#elif defined(__has_feature)
+inline constexpr bool kPoolBlocks = !__has_feature(address_sanitizer);
 #else
 inline constexpr bool kPoolBlocks = true;
 #endif
