@@ -11,7 +11,7 @@ namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
 
-struct Noise {
+struct XorNoise {
   uint32_t state = 0x12345678u;
   float Next() {
     state ^= state << 13;
@@ -55,7 +55,7 @@ std::vector<float> Engine() {
 
 std::vector<float> Click() {
   auto s = Buffer(0.04f);
-  Noise n;
+  XorNoise n;
   for (size_t i = 0; i < s.size(); ++i) {
     const float t = T(i);
     s[i] = (0.6f * std::sin(kTwoPi * 2200 * t) + 0.4f * n.Next()) * Env(t, 0.001f, 0.006f);
@@ -69,7 +69,7 @@ std::vector<float> Pour() {
   // the two-second loop has no seam.
   const float seconds = 2.0f, fade = 0.2f;
   auto raw = Buffer(seconds + fade);
-  Noise n;
+  XorNoise n;
   float lp = 0, lp2 = 0;
   for (size_t i = 0; i < raw.size(); ++i) {
     const float t = T(i);
@@ -126,7 +126,7 @@ std::vector<float> Horn() {
 
 std::vector<float> Whoosh() {
   auto s = Buffer(0.35f);
-  Noise n;
+  XorNoise n;
   float lp = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     const float t = T(i);
@@ -140,7 +140,7 @@ std::vector<float> Whoosh() {
 
 std::vector<float> Thud() {
   auto s = Buffer(0.3f);
-  Noise n;
+  XorNoise n;
   for (size_t i = 0; i < s.size(); ++i) {
     const float t = T(i);
     const float hz = 90 - 40 * t / 0.3f;  // a falling body

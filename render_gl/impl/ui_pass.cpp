@@ -2,6 +2,7 @@
 // fills), raw images and wrapped, aligned text.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <set>
 
 #include "platform/core/world.h"
@@ -12,8 +13,6 @@
 
 namespace bw::render_gl {
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 // The texture drawn for a sprite or raw-image name: a render texture of that name (procedural
 // or content/textures/<name>.png); unknown names draw as plain colour, reported once.
@@ -87,7 +86,8 @@ void DrawRadial(Canvas2D& canvas, const ui::DrawItem& item, glm::vec4 r, GLuint 
   std::vector<glm::vec2> pos, uvs;
   glm::vec2 prev{};
   for (int i = 0; i <= steps; ++i) {
-    const float a = (rad.start + sweep * static_cast<float>(i) / static_cast<float>(steps)) * kPi / 180;
+    const float a = (rad.start + sweep * static_cast<float>(i) / static_cast<float>(steps)) *
+                    std::numbers::pi_v<float> / 180;
     const glm::vec2 p = ToEdge(r, rad.centre, {std::cos(a), std::sin(a)});
     if (i > 0)
       for (glm::vec2 q : {rad.centre, prev, p}) {

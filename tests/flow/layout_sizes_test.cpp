@@ -98,11 +98,12 @@ TEST_P(LayoutAtWindowSizes, NothingOffScreenAndNoPadOverTheBriefing) {
     panel = world.Find(briefing);
     Object* ok = world.Find(briefing + "/btnClose");
     if (!panel || !ok || std::abs(panel->localPosition().y) > 0.5f) continue;
-    const std::string off = OffScreen(), over = PadsOver(panel);
+    // Click only queues the press for the frame's UI events: the screen checked after it is
+    // the one the click reaches. (Checked only then: every rect lays out the whole scene.)
     clicked = world.Service<ui::UiSystem>().Click(*ok);
     if (clicked) {
-      EXPECT_EQ(off, "") << "briefing open at " << size.w << " x " << size.h;
-      EXPECT_EQ(over, "") << "briefing open at " << size.w << " x " << size.h;
+      EXPECT_EQ(OffScreen(), "") << "briefing open at " << size.w << " x " << size.h;
+      EXPECT_EQ(PadsOver(panel), "") << "briefing open at " << size.w << " x " << size.h;
     }
   }
   ASSERT_TRUE(clicked) << "the briefing of level " << level << " never took a click";
