@@ -458,6 +458,9 @@ class PhysicsWorld {
   void SetGravity(glm::vec3 metresPerSec2);
   /// Fixed steps simulated so far.
   uint64_t stepCount() const;
+  /// Collision shapes built so far: one per collider joining, and one each time its scaled size
+  /// changes (each rebuild drops the contacts the simulation kept for its pairs).
+  uint64_t shapesBuilt() const;
   /// Where the fixed steps' time went, summed over every step so far (seconds, steady clock).
   struct StepCost {
     double sync = 0;       ///< pending members placed, script writes handed to the simulation

@@ -291,6 +291,7 @@ bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const { return !impl_->
 glm::vec3 PhysicsWorld::gravity() const { return impl_->gravity(); }
 void PhysicsWorld::SetGravity(glm::vec3 g) { impl_->SetGravity(g); }
 uint64_t PhysicsWorld::stepCount() const { return impl_->stepCount(); }
+uint64_t PhysicsWorld::shapesBuilt() const { return impl_->shapesBuilt(); }
 const PhysicsWorld::StepCost& PhysicsWorld::stepCost() const { return impl_->stepCost(); }
 
 std::optional<RayHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, int layerMask,

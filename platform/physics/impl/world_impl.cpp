@@ -423,6 +423,17 @@ ScaledShape WorldImpl::Scaled(const Collider& col) const {
   return out;
 }
 
+bool ScaledShape::NearlySame(const ScaledShape& o) const {
+  // Relative to the larger side: 1e-5 is far above a float's rounding (6e-8) and far below any
+  // size a player could see change. The kept size is the one built, so a slow real change
+  // still rebuilds once it has added up.
+  constexpr float kTolerance = 1e-5f;
+  if (kind != o.kind) return false;
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(a[i] - o.a[i]) > kTolerance * std::max(std::abs(a[i]), std::abs(o.a[i]))) return false;
+  return true;
+}
+
 std::unique_ptr<btCollisionShape> WorldImpl::BuildShape(const ScaledShape& s) const {
   std::unique_ptr<btCollisionShape> shape;
   switch (s.kind) {
@@ -522,6 +533,7 @@ void WorldImpl::Place(ColliderImpl& c) {
   c.dims = Scaled(*c.owner);
   c.seen.valid = false;
   c.shape = BuildShape(c.dims);
+  ++shapesBuilt_;
   c.shape->setUserPointer(&c);
   RebuildChain(c);
   c.state = State::In;
@@ -886,10 +898,11 @@ void WorldImpl::SyncColliders() {
     }
     c.seen = now;
     const ScaledShape dims = Scaled(col);
-    if (!(dims == c.dims)) {
+    if (!dims.NearlySame(c.dims)) {
       std::unique_ptr<btCollisionShape> old = std::move(c.shape);
       c.dims = dims;
       c.shape = BuildShape(dims);
+      ++shapesBuilt_;
       c.shape->setUserPointer(&c);
       if (c.object) {
         c.object->setCollisionShape(c.shape.get());

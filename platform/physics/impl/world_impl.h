@@ -51,6 +51,9 @@ struct ScaledShape {
   ShapeSpec::Kind kind = ShapeSpec::Kind::Box;
   glm::vec3 a{0.0f};  // box/cylinder half extents; sphere (r); capsule (r, cylinder half, axis); cone (r, h)
   bool operator==(const ScaledShape&) const = default;
+  // Within float noise of another: a collider below a turning parent reads its scale back from
+  // its world matrix, whose column lengths wobble in their last bits from step to step.
+  bool NearlySame(const ScaledShape& o) const;
 };
 
 struct ColliderImpl {
@@ -214,6 +217,7 @@ class WorldImpl {
   void FixedStep();
   void AdvanceParticles(float dt);
   uint64_t stepCount() const { return steps_; }
+  uint64_t shapesBuilt() const { return shapesBuilt_; }
   const PhysicsWorld::StepCost& stepCost() const;
   void AddListener(StepListener* l) { listeners_.push_back(l); }
   void RemoveListener(StepListener* l);
@@ -309,6 +313,7 @@ class WorldImpl {
   PairFilter filter_;
   glm::vec3 gravity_{0.0f, -9.81f, 0.0f};
   uint64_t steps_ = 0;
+  uint64_t shapesBuilt_ = 0;
   // The step's phases in clock ticks (see Ticks), and in seconds as last asked for.
   PhysicsWorld::StepCost ticks_;
   mutable PhysicsWorld::StepCost cost_;

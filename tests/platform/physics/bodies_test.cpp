@@ -173,5 +173,67 @@ TEST_F(Bodies, FrozenAxesStayPut) {
   EXPECT_GT(o.position().x, 0.3f);
 }
 
+
+// A collider below a turning parent reads its scale back from its world matrix, and those
+// column lengths wobble in their last bits as the parent turns: that noise must not rebuild its
+// shape (each rebuild drops the contacts the simulation keeps for its body), while a real change
+// of size, sudden or slowly adding up, still does.
+TEST_F(Bodies, ShapesAreRebuiltForRealSizeChangesOnly) {
+  Object& arm = world.CreateObject("Arm");
+  arm.SetPosition({0, 4, 0});
+  arm.SetLocalScale({1.7f, 0.6f, 2.3f});
+  arm.AddComponent<Rigidbody>().isKinematic = true;
+  Object& joint = world.CreateObject("Joint", &arm);
+  joint.SetLocalScale({0.9f, 1.3f, 0.45f});
+  joint.SetLocalEulerAngles({0, 0, 0});
+  Box("Scoop", {1, 4, 0}, {1.1f, 0.7f, 1.9f}, Body::None, false, &joint);
+  Box("ScoopZone", {-1, 4, 0}, {0.8f, 0.8f, 0.8f}, Body::None, true, &joint);
+  Object& hull = world.CreateObject("Hull");
+  hull.SetLocalScale({1.3f, 0.8f, 3.1f});
+  Object& wall = Box("Wall", {0, 1, 5}, {2.0f, 1.0f, 0.5f}, Body::None, false, &hull);
+  Steps(1);
+  ASSERT_EQ(Physics().shapesBuilt(), 3u);
+  const struct {
+    const char* change;
+    std::function<void(int step)> write;  // before each of 200 steps, the parents turning
+    uint64_t least, most;                 // shapes built meanwhile
+  } cases[] = {
+      {"only turning", [](int) {}, 0, 0},
+      {"a child scaled by 1 %",
+       [&](int i) {
+         if (i == 0) joint.SetLocalScale({0.909f, 1.3f, 0.45f});
+       },
+       2, 2},
+      {"a body scaled by half",
+       [&](int i) {
+         if (i == 0) arm.SetLocalScale({0.85f, 0.6f, 2.3f});
+       },
+       2, 2},
+      {"a box's size",
+       [&](int i) {
+         if (i == 0) wall.GetComponent<physics::BoxCollider>()->size.x = 2.1f;
+       },
+       1, 1},
+      // 2e-6 a step stays within the noise each step but adds up past it in a few steps.
+      {"a scale creeping up", [&](int) { hull.SetLocalScale(hull.localScale() * 1.000002f); }, 20, 200},
+  };
+  float turn = 0;
+  for (const auto& c : cases) {
+    const uint64_t before = Physics().shapesBuilt();
+    for (int i = 0; i < 200; ++i) {
+      c.write(i);
+      // Turning the roots only: the chains below keep their scales, so every change the sizes
+      // read is rounding.
+      turn += 0.37f;
+      arm.SetLocalEulerAngles({0.9f * turn, turn, -0.6f * turn});
+      hull.SetLocalEulerAngles({0, -1.7f * turn, 0.8f * turn});
+      Steps(1);
+    }
+    const uint64_t built = Physics().shapesBuilt() - before;
+    EXPECT_GE(built, c.least) << c.change;
+    EXPECT_LE(built, c.most) << c.change;
+  }
+}
+
 }  // namespace
 }  // namespace bw
