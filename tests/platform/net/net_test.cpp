@@ -113,9 +113,12 @@ TEST_F(NetTest, FaultsEndAsOneErrorNamingAddressAndReason) {
 }
 
 TEST_F(NetTest, OnlyHttpHttpsAndFilesInsideTheContentFolderAreFetched) {
-  fs::create_directories(root.parent_path() / "bw_net_outside");
-  Write(root.parent_path() / "bw_net_outside" / "secret.xml", "<games/>");
-  fs::create_symlink(root.parent_path() / "bw_net_outside", root / "promo" / "link-out");
+  // A folder beside the content folder, of this run only: runs side by side must not share it.
+  const std::string outsideName = "bw_net_outside_" + std::to_string(::getpid());
+  const fs::path outside = root.parent_path() / outsideName;
+  fs::create_directories(outside);
+  Write(outside / "secret.xml", "<games/>");
+  fs::create_symlink(outside, root / "promo" / "link-out");
   const std::string inside = "file://" + root.string();
   const std::vector<std::string> refused = {
       "",
@@ -124,8 +127,8 @@ TEST_F(NetTest, OnlyHttpHttpsAndFilesInsideTheContentFolderAreFetched) {
       "javascript:alert(1)",
       "data:text/xml,<games/>",
       "file:///etc/passwd",
-      inside + "/promo/../../bw_net_outside/secret.xml",
-      inside + "/promo/%2e%2e/%2e%2e/bw_net_outside/secret.xml",
+      inside + "/promo/../../" + outsideName + "/secret.xml",
+      inside + "/promo/%2e%2e/%2e%2e/" + outsideName + "/secret.xml",
       inside + "/promo/link-out/secret.xml",
       "file://otherhost" + root.string() + "/promo/list.xml",
       "http://127.0.0.1:1/a b.xml",
@@ -140,7 +143,7 @@ TEST_F(NetTest, OnlyHttpHttpsAndFilesInsideTheContentFolderAreFetched) {
     EXPECT_EQ(d->error().find('\x01'), std::string::npos) << "control bytes are escaped";
   }
   EXPECT_EQ(net().Running(), 0u);
-  fs::remove_all(root.parent_path() / "bw_net_outside");
+  fs::remove_all(outside);
 
   EXPECT_EQ(Fetch(inside + "/promo/list.xml")->text(), "<games/>");
   EXPECT_EQ(Fetch(inside + "/promo/./list.xml")->text(), "<games/>");
