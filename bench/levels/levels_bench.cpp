@@ -16,7 +16,9 @@
 // microseconds per step: sync_us, vehicles_us, simulate_us (Bullet's stepSimulation),
 // write_back_us, contacts_us (the scripts' contact handlers included), wrapper_per_bullet =
 // (sync + write-back + contacts) / simulate, and step_per_bullet = the whole fixed step (all
-// five) / simulate. Goal: the whole fixed step within 1.3x of the simulation's own step.
+// five) / simulate; shapes_built counts the collision shapes built in a run (each collider's
+// first, and one for each real change of its size). Goal: the whole fixed step within 1.3x of the
+// simulation's own step.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -67,8 +69,8 @@ struct DataDir {
 // One whole run of the input file's level; returns the runner's result, with the outcome
 // "complete" on success, and adds the fixed steps' costs to `cost`.
 bw::input::RunResult PlayOnce(const bw::input::InputFile& file,
-                              bw::physics::PhysicsWorld::StepCost* cost = nullptr,
-                              uint64_t* steps = nullptr) {
+                              bw::physics::PhysicsWorld::StepCost* cost = nullptr, uint64_t* steps = nullptr,
+                              uint64_t* shapes = nullptr) {
   bw::game::Preferences::ResetInstanceForTests();
   auto& progress = bw::game::Preferences::Instance();
   progress._level = file.level.value_or(1);
@@ -87,6 +89,7 @@ bw::input::RunResult PlayOnce(const bw::input::InputFile& file,
   bw::log::SetSink([&player](std::string_view line) { player->OnLogLine(line); });
   bw::input::RunLimits limits;
   limits.seconds = file.seconds.value_or(300);
+  if (cost) bw::physics::PhysicsWorld::Of(*world).SetStepTiming(true);
   result = bw::input::RunUntilOutcome(*world, limits);
   if (cost) {
     auto& physics = bw::physics::PhysicsWorld::Of(*world);
@@ -97,6 +100,7 @@ bw::input::RunResult PlayOnce(const bw::input::InputFile& file,
     cost->writeBack += c.writeBack;
     cost->contacts += c.contacts;
     *steps += physics.stepCount();
+    if (shapes) *shapes += physics.shapesBuilt();
   }
   bw::log::SetSink([](std::string_view) {});
   player.reset();
@@ -175,11 +179,12 @@ void BM_Level4Physics(benchmark::State& state) {
   const auto file = Playthrough(state, "level4-crane.json");
   if (!file) return;
   bw::physics::PhysicsWorld::StepCost cost;
-  uint64_t steps = 0;
+  uint64_t steps = 0, shapes = 0;
   for (auto _ : state)
-    if (!Completed(state, PlayOnce(*file, &cost, &steps))) return;
+    if (!Completed(state, PlayOnce(*file, &cost, &steps, &shapes))) return;
   const double perStep = steps ? 1e6 / static_cast<double>(steps) : 0;
   state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
+  state.counters["shapes_built"] = static_cast<double>(shapes) / static_cast<double>(state.iterations());
   state.counters["sync_us"] = cost.sync * perStep;
   state.counters["vehicles_us"] = cost.vehicles * perStep;
   state.counters["simulate_us"] = cost.simulate * perStep;

@@ -461,7 +461,8 @@ class PhysicsWorld {
   /// Collision shapes built so far: one per collider joining, and one each time its scaled size
   /// changes (each rebuild drops the contacts the simulation kept for its pairs).
   uint64_t shapesBuilt() const;
-  /// Where the fixed steps' time went, summed over every step so far (seconds, steady clock).
+  /// Where the fixed steps' time went, summed over the steps timed so far (seconds, steady
+  /// clock); all zero until SetStepTiming(true). The marks cost about 0.1 us a step.
   struct StepCost {
     double sync = 0;       ///< pending members placed, script writes handed to the simulation
     double vehicles = 0;   ///< the vehicle layer before and after the step
@@ -470,6 +471,7 @@ class PhysicsWorld {
     double contacts = 0;   ///< contacts gathered and sent (the scripts' handlers included)
   };
   const StepCost& stepCost() const;
+  void SetStepTiming(bool on);
 
   detail::WorldImpl& impl() { return *impl_; }
 

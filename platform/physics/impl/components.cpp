@@ -293,6 +293,7 @@ void PhysicsWorld::SetGravity(glm::vec3 g) { impl_->SetGravity(g); }
 uint64_t PhysicsWorld::stepCount() const { return impl_->stepCount(); }
 uint64_t PhysicsWorld::shapesBuilt() const { return impl_->shapesBuilt(); }
 const PhysicsWorld::StepCost& PhysicsWorld::stepCost() const { return impl_->stepCost(); }
+void PhysicsWorld::SetStepTiming(bool on) { impl_->SetStepTiming(on); }
 
 std::optional<RayHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, int layerMask,
                               bool hitTriggers) {

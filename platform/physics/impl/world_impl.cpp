@@ -754,6 +754,7 @@ uint64_t Ticks() {
 
 const PhysicsWorld::StepCost& WorldImpl::stepCost() const {
   // Ticks to seconds by the steady clock over the world's life so far.
+  if (firstTick_ == 0) return cost_;  // never timed: all zero
   const uint64_t ticks = Ticks() - firstTick_;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - firstTime_).count();
   const double perTick = ticks > 0 ? seconds / static_cast<double>(ticks) : 0;
@@ -763,14 +764,16 @@ const PhysicsWorld::StepCost& WorldImpl::stepCost() const {
 }
 
 void WorldImpl::FixedStep() {
-  // A handful of clock marks per step tell the benchmarks how the wrapper compares with the
-  // simulation.
-  if (firstTick_ == 0) {
+  // Eight clock marks per step tell the benchmarks how the wrapper compares with the
+  // simulation; a run that does not ask for them (the game) does without.
+  const bool timed = timing_;
+  if (timed && firstTick_ == 0) {
     firstTick_ = Ticks();
     firstTime_ = std::chrono::steady_clock::now();
   }
-  uint64_t mark = Ticks();
-  auto add = [&mark](double& into) {
+  uint64_t mark = timed ? Ticks() : 0;
+  auto add = [&mark, timed](double& into) {
+    if (!timed) return;
     const uint64_t now = Ticks();
     into += static_cast<double>(now - mark);
     mark = now;

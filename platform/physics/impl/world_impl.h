@@ -219,6 +219,7 @@ class WorldImpl {
   uint64_t stepCount() const { return steps_; }
   uint64_t shapesBuilt() const { return shapesBuilt_; }
   const PhysicsWorld::StepCost& stepCost() const;
+  void SetStepTiming(bool on) { timing_ = on; }
   void AddListener(StepListener* l) { listeners_.push_back(l); }
   void RemoveListener(StepListener* l);
 
@@ -318,6 +319,7 @@ class WorldImpl {
   PhysicsWorld::StepCost ticks_;
   mutable PhysicsWorld::StepCost cost_;
   uint64_t firstTick_ = 0;
+  bool timing_ = false;
   std::chrono::steady_clock::time_point firstTime_;
   uint64_t nextSerial_ = 1;
   World::HookId stepHook_ = 0, particleHook_ = 0;
