@@ -93,6 +93,10 @@ class World {
   /// Every loaded object in scene order, inactive ones included; return false to stop.
   void VisitAll(const std::function<bool(Object&)>& visit) const;
   void VisitActive(const std::function<bool(Object&)>& visit) const;
+  /// Changes whenever the object tree changes: an object made, re-parented, re-ordered or
+  /// destroyed, a component added or removed, a scene unloaded. What is derived from the tree
+  /// alone (the UI's canvases) may be kept while it stays the same.
+  uint64_t structureVersion() const { return structureVersion_; }
 
   // ---- tags ------------------------------------------------------------------------------
   void DeclareTag(std::string tag);
@@ -209,6 +213,11 @@ class World {
   // holding only the components whose class overrides that callback.
   std::vector<Component*> fixedUpdateList_, updateList_, lateUpdateList_;
   bool dispatchDirty_ = true;
+  uint64_t structureVersion_ = 0;
+  void StructureChanged() {
+    dispatchDirty_ = true;
+    ++structureVersion_;
+  }
   int batchDepth_ = 0;
   std::vector<Object*> batchRoots_;
 

@@ -162,7 +162,7 @@ void Object::SetSiblingIndex(int index) {
   list->erase(it);
   index = std::clamp(index, 0, static_cast<int>(list->size()));
   list->insert(list->begin() + index, this);
-  world_->dispatchDirty_ = true;
+  world_->StructureChanged();
 }
 
 bool Object::IsChildOf(const Object& ancestor) const {
@@ -212,7 +212,7 @@ void Object::SetParent(Object* parent, bool worldPositionStays) {
                             parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y,
                             parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z));
   }
-  world_->dispatchDirty_ = true;
+  world_->StructureChanged();
   if (world_->batchDepth_ == 0 || activeInHierarchy_)
     UpdateActiveInHierarchy(parent ? parent->activeInHierarchy_ : true);
 }
@@ -391,7 +391,7 @@ Component& Object::Attach(std::unique_ptr<Component> component, unsigned frameCa
   c.object_ = this;
   c.frameCallbacks_ = frameCallbacks;
   components_.push_back(std::move(component));
-  world_->dispatchDirty_ = true;
+  world_->StructureChanged();
   if (world_->batchDepth_ == 0 && activeInHierarchy_ && !destroyRequested_) {
     c.awoken_ = true;
     World::Guard(c, "Awake", [&] { c.Awake(); });

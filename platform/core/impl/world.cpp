@@ -90,7 +90,7 @@ Object& World::CreateObject(std::string name, Object* parent) {
     o.scene_ = &s;
     s.roots.push_back(&o);
   }
-  dispatchDirty_ = true;
+  StructureChanged();
   if (batchDepth_ > 0) {
     if (!parent || parent->activeInHierarchy_) batchRoots_.push_back(&o);
   } else {
@@ -140,7 +140,7 @@ void World::DontDestroyOnLoad(Object* o) {
     x->scene_ = nullptr;
     stack.insert(stack.end(), x->children_.begin(), x->children_.end());
   }
-  dispatchDirty_ = true;
+  StructureChanged();
 }
 
 // ---- lifecycle ----------------------------------------------------------------------------
@@ -343,7 +343,7 @@ void World::DestroyNow(Object& root) {
     graveyard_.push_back(std::move(it->second));
     owned_.erase(it);
   }
-  dispatchDirty_ = true;
+  StructureChanged();
 }
 
 void World::FlushGraveyard() {
@@ -352,6 +352,7 @@ void World::FlushGraveyard() {
   for (auto& s : scenes_) std::erase_if(s->roots, removed);
   std::erase_if(survivors_, removed);
   graveyard_.clear();
+  ++structureVersion_;
 }
 
 void World::RunDestructionPoint() {
@@ -370,7 +371,7 @@ void World::RunDestructionPoint() {
         Object& o = *c->object_;
         DestroyComponentNow(*c);
         std::erase_if(o.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
-        dispatchDirty_ = true;
+        StructureChanged();
       }
     }
   }
@@ -386,7 +387,7 @@ void World::UnloadScenes() {
   FlushGraveyard();
   scenes_.clear();
   // Survivors keep no pointer to a scene; anything else still owned was in those scenes.
-  dispatchDirty_ = true;
+  StructureChanged();
 }
 
 void World::RequestSceneLoad(SceneLoadRequest request) { pendingLoad_ = std::move(request); }

@@ -70,11 +70,17 @@ struct UiSystem::State {
   Ref<Object> focused;
   bool focusVisible = false;
   std::vector<glm::vec4> markers;  // frames of a key drag, drawn as the focus frame is
+  // The topmost canvases in scene order, found again only when the object tree has changed:
+  // the layout walks their trees and never the rest of the world.
+  std::vector<Object*> rootCanvases;
+  uint64_t rootCanvasesVersion = 0;
+  bool rootCanvasesKnown = false;
 
   void Layout();
   /// Empty when a click at the element's centre would reach it; the reason otherwise.
   std::string WhyUnreachable(Object& element, bool needClick, glm::vec2& centre);
   void Walk(Object& o, int parent, int sortOrder, float alpha, bool interactable, bool blocks, bool visible);
+  void FindRootCanvases(Object& o);
   Object* TopHit(glm::vec2 px) const;
   void Process();
   void ApplyDown(int pointer, glm::vec2 px);
@@ -164,24 +170,34 @@ void UiSystem::State::Layout() {
   nodes.clear();
   index.clear();
   hits.clear();
-  std::vector<Object*> roots;
-  world.VisitAll([&](Object& o) {
-    if (!o.parent()) roots.push_back(&o);
-    return true;
-  });
-  for (Object* r : roots) Walk(*r, -1, 0, 1.0f, true, true, true);
+  if (!rootCanvasesKnown || rootCanvasesVersion != world.structureVersion()) {
+    rootCanvases.clear();
+    std::vector<Object*> roots;
+    world.VisitAll([&](Object& o) {
+      if (!o.parent()) roots.push_back(&o);
+      return true;
+    });
+    for (Object* r : roots) FindRootCanvases(*r);
+    rootCanvasesVersion = world.structureVersion();
+    rootCanvasesKnown = true;
+  }
+  for (Object* c : rootCanvases) Walk(*c, -1, 0, 1.0f, true, true, true);
   // Drawing order: canvas sort order, then the walk's hierarchy order (stable).
   std::stable_sort(hits.begin(), hits.end(),
                    [](const Hit& a, const Hit& b) { return a.sortOrder < b.sortOrder; });
 }
 
+void UiSystem::State::FindRootCanvases(Object& o) {
+  if (o.GetComponent<Canvas>()) {
+    rootCanvases.push_back(&o);
+    return;
+  }
+  for (Object* c : o.children()) FindRootCanvases(*c);
+}
+
 void UiSystem::State::Walk(Object& o, int parent, int sortOrder, float alpha, bool interactable, bool blocks,
                            bool visible) {
   Canvas* canvas = o.GetComponent<Canvas>();
-  if (parent < 0 && !canvas) {  // not under a canvas yet: look further down
-    for (Object* c : o.children()) Walk(*c, -1, 0, 1.0f, true, true, true);
-    return;
-  }
   Node n;
   n.object = &o;
   n.parent = parent;

@@ -196,5 +196,46 @@ TEST(RectLayout, RootCanvasSitsAtTheScreenCentreScaled) {
   EXPECT_NEAR(e.position().x, 660.0f, 1e-4f);
 }
 
+// The layout keeps the list of canvases between frames; every change of the tree must show at
+// the next layout: canvases made, added, moved, re-ordered and removed after a layout.
+TEST(RectLayout, CanvasesFollowTheTreeAsItChangesBetweenLayouts) {
+  World w;
+  auto& ui = w.Service<ui::UiSystem>();
+  Object& first = test::MakeCanvas(w, "First");
+  Object& inFirst = test::MakeBox(w, "InFirst", first, {0, 0});
+  Object& holder = w.CreateObject("Holder");
+  Object& deep = w.CreateObject("Deep", &w.CreateObject("Middle", &holder));
+  Object& inDeep = test::MakeBox(w, "InDeep", deep, {10, 0}, {10, 10});
+  ExpectRect(ui.ScreenRect(inFirst), {590, 310, 100, 100}, "first canvas");
+  EXPECT_EQ(ui.ScreenRect(inDeep), glm::vec4(0.0f)) << "under no canvas yet";
+
+  deep.AddComponent<ui::Canvas>().scaleFactor = 2.0f;  // a canvas deep under a plain root
+  ExpectRect(ui.ScreenRect(inDeep), {650, 350, 20, 20}, "canvas added below a root");
+
+  deep.SetParent(&first, false);  // now nested: it takes the first canvas's scale
+  EXPECT_NEAR(ui.ScaleFactor(inDeep), 1.0f, 1e-6f);
+  deep.SetParent(nullptr, false);  // a root canvas again
+  EXPECT_NEAR(ui.ScaleFactor(inDeep), 2.0f, 1e-6f);
+
+  // Two root canvases of one sorting order draw in scene order.
+  auto names = [&] {
+    std::string order;
+    for (const ui::DrawItem& d : ui.BuildDrawList()) order += d.object->name() + " ";
+    return order;
+  };
+  EXPECT_EQ(names(), "InFirst InDeep ");
+  deep.SetSiblingIndex(0);
+  EXPECT_EQ(names(), "InDeep InFirst ");
+  Object& made = test::MakeCanvas(w, "Made");
+  test::MakeBox(w, "InMade", made, {0, 0});
+  EXPECT_EQ(names(), "InDeep InFirst InMade ");
+
+  w.Destroy(first.GetComponent<ui::Canvas>());
+  w.Destroy(&made);
+  w.Step(test::kFrame);
+  EXPECT_EQ(ui.ScreenRect(inFirst), glm::vec4(0.0f)) << "its canvas removed";
+  EXPECT_EQ(names(), "InDeep ");
+}
+
 }  // namespace
 }  // namespace bw
