@@ -416,6 +416,8 @@ void Renderer::UpdateShadowMap(const render::RenderScene& scene, const glm::mat4
     mix(glm::value_ptr(item.world), sizeof(glm::mat4));
   }
   if (h == 0) h = 1;
+  if (lightViewProj != lastLightViewProj_) ++shadowBoxMoves_;
+  lastLightViewProj_ = lightViewProj;
   ++shadowAge_;
   if (h == shadowSignature_) return;                                             // nothing moved
   if (shadowSignature_ != 0 && !still_ && shadowAge_ < shadowInterval_) return;  // drawn a frame ago

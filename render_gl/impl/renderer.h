@@ -97,8 +97,12 @@ class Renderer {
   /// off on a software rasteriser). Cheap when nothing changes; a change of the shadow
   /// compares rebuilds the lit program. False with the reason in `error`.
   bool SetQuality(std::string_view shadows, std::string_view antiAliasing, std::string& error);
-  /// Shadow-map redraws so far (a map whose casters and light did not move is kept).
+  /// Shadow-map redraws since the start or the last ResetPassTimes (a map whose casters and
+  /// light did not move is kept).
   int shadowRedraws() const { return shadowRedraws_; }
+  /// Frames as counted there whose light box differed from the frame before's (the box follows the camera
+  /// in whole shadow texels): a map of the static casters alone could be kept only in the others.
+  int shadowBoxMoves() const { return shadowBoxMoves_; }
 
   /// Pass timing for finding what a frame costs (BEACHWORKS_PASS_TIMES=1 in the environment):
   /// each mark waits for the GL to finish (glFinish) and adds the time since the previous mark
@@ -109,7 +113,11 @@ class Renderer {
   /// "pass a ms, pass b ms, ..." each averaged over the frames it was marked in since the last
   /// reset; empty when not timing.
   std::string PassReport() const;
-  void ResetPassTimes() { passes_.clear(); }
+  /// Starts the pass times and the shadow-map counts again (at a benchmark's first timed frame).
+  void ResetPassTimes() {
+    passes_.clear();
+    shadowRedraws_ = shadowBoxMoves_ = 0;
+  }
 
  private:
   struct GpuMesh {
@@ -161,6 +169,8 @@ class Renderer {
   int shadowAge_ = 0;             // frames since the map was drawn
   int shadowInterval_ = 1;        // least frames between redraws while casters move
   int shadowRedraws_ = 0;
+  int shadowBoxMoves_ = 0;
+  glm::mat4 lastLightViewProj_{0.0f};
   int drawCalls_ = 0;
   bool timePasses_ = false;
   double lastMark_ = 0;  // seconds, steady clock

@@ -121,8 +121,9 @@ struct FrameStats {
     const double cpuMs = s.size() > 1 ? (cpuEnd - cpuStart) * 1000 / static_cast<double>(s.size() - 1) : 0;
     if (renderer)
       std::snprintf(text, sizeof text,
-                    "benchmark: CPU %.3f ms a frame, render scale %.2f, %d shadow-map redraws", cpuMs,
-                    renderer->renderScale(), renderer->shadowRedraws());
+                    "benchmark: CPU %.3f ms a frame, render scale %.2f, %d shadow-map redraws, light box "
+                    "moved in %d frames",
+                    cpuMs, renderer->renderScale(), renderer->shadowRedraws(), renderer->shadowBoxMoves());
     else
       std::snprintf(text, sizeof text, "benchmark: CPU %.3f ms a frame", cpuMs);
     log::Line(text);
