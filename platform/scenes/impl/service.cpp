@@ -198,12 +198,13 @@ std::vector<SceneError> CheckContent(const fs::path& contentDir, const BuiltCont
                    const fs::path& file) {
     scratch.CreateScene(name, index);
     auto found = detail::BuildTree(scratch, *tree, false);
-    if (inspect && found.empty() && !scratch.Scenes().empty()) {
+    // The scene's roots are made in the tree's order, one for each of its root nodes.
+    if (inspect && found.empty() && !scratch.Scenes().empty() &&
+        scratch.Scenes().back()->roots.size() == tree->roots.size()) {
       const std::vector<Object*>& roots = scratch.Scenes().back()->roots;
       BuiltContent built{file, {}};
-      for (size_t i = 0; i < roots.size() && i < tree->roots.size(); ++i)
-        built.roots.emplace_back(roots[i], tree->roots[i].active);
-      if (roots.size() == tree->roots.size()) inspect(built);
+      for (size_t i = 0; i < roots.size(); ++i) built.roots.emplace_back(roots[i], tree->roots[i].active);
+      inspect(built);
     }
     errors.insert(errors.end(), found.begin(), found.end());
     scratch.UnloadScenes();

@@ -73,8 +73,7 @@ struct UiSystem::State {
   // The topmost canvases in scene order, found again only when the object tree has changed:
   // the layout walks their trees and never the rest of the world.
   std::vector<Object*> rootCanvases;
-  uint64_t rootCanvasesVersion = 0;
-  bool rootCanvasesKnown = false;
+  uint64_t rootCanvasesVersion = ~uint64_t{0};  // no version the world has: none found yet
 
   void Layout();
   /// Empty when a click at the element's centre would reach it; the reason otherwise.
@@ -170,7 +169,7 @@ void UiSystem::State::Layout() {
   nodes.clear();
   index.clear();
   hits.clear();
-  if (!rootCanvasesKnown || rootCanvasesVersion != world.structureVersion()) {
+  if (rootCanvasesVersion != world.structureVersion()) {
     rootCanvases.clear();
     std::vector<Object*> roots;
     world.VisitAll([&](Object& o) {
@@ -179,7 +178,6 @@ void UiSystem::State::Layout() {
     });
     for (Object* r : roots) FindRootCanvases(*r);
     rootCanvasesVersion = world.structureVersion();
-    rootCanvasesKnown = true;
   }
   for (Object* c : rootCanvases) Walk(*c, -1, 0, 1.0f, true, true, true);
   // Drawing order: canvas sort order, then the walk's hierarchy order (stable).
