@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
@@ -225,17 +226,29 @@ void Object::MarkSubtreeDirty() {
 }
 
 namespace {
-// glm's matrix products written out element by element in glm's own order of operations, so
-// every result is the same to the bit, in plain float arithmetic the compiler inlines and
-// vectorises: glm's own make a call per column operation in an optimised build, and a deep
+// glm's matrix products written out in glm's own order of operations, so every result is the
+// same to the bit: glm's own make a call per column operation in an optimised build, and a deep
 // chain's world matrices (an excavator's scoop, ten levels down) were a large part of a physics
-// step. Matrices are column-major, 16 floats.
+// step. A column at a time in four-float vectors: each lane does exactly the scalar sum
+// a[i]·b0 + a[4+i]·b1 + a[8+i]·b2 + a[12+i]·b3 from the left (the compiler would not vectorise
+// the scalar loop itself, as `out` may alias an input). Matrices are column-major, 16 floats.
+typedef float Float4 __attribute__((vector_size(16)));
+
+Float4 Load4(const float* p) {
+  Float4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+Float4 Splat(float x) { return Float4{x, x, x, x}; }
+
 void Multiply(const float* a, const float* b, float* out) {
+  const Float4 a0 = Load4(a), a1 = Load4(a + 4), a2 = Load4(a + 8), a3 = Load4(a + 12);
+  Float4 columns[4];
   for (int j = 0; j < 4; ++j) {
     const float* bj = b + 4 * j;
-    for (int i = 0; i < 4; ++i)
-      out[4 * j + i] = a[i] * bj[0] + a[4 + i] * bj[1] + a[8 + i] * bj[2] + a[12 + i] * bj[3];
+    columns[j] = a0 * Splat(bj[0]) + a1 * Splat(bj[1]) + a2 * Splat(bj[2]) + a3 * Splat(bj[3]);
   }
+  std::memcpy(out, columns, sizeof columns);
 }
 
 // glm::translate(mat4(1), p) * mat4_cast(q) * glm::scale(mat4(1), s).
@@ -255,12 +268,12 @@ glm::mat4 LocalMatrix(glm::vec3 p, const glm::quat& q, glm::vec3 s) {
   return local;
 }
 
-// glm's m * vec4(p, 1), its pairwise sums kept.
+// glm's m * vec4(p, 1), its pairwise sums kept (lane i: (m[i]·x + m[4+i]·y) + (m[8+i]·z + m[12+i]·1)).
 glm::vec3 TransformedPoint(const glm::mat4& matrix, glm::vec3 p) {
   const float* m = glm::value_ptr(matrix);
-  glm::vec3 out;
-  for (int i = 0; i < 3; ++i) out[i] = (m[i] * p.x + m[4 + i] * p.y) + (m[8 + i] * p.z + m[12 + i] * 1.0f);
-  return out;
+  const Float4 sum = (Load4(m) * Splat(p.x) + Load4(m + 4) * Splat(p.y)) +
+                     (Load4(m + 8) * Splat(p.z) + Load4(m + 12) * Splat(1.0f));
+  return {sum[0], sum[1], sum[2]};
 }
 }  // namespace
 

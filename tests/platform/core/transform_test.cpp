@@ -2,6 +2,8 @@
 // local values up the parent chain, whatever was written, moved or re-parented before it.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -160,6 +162,51 @@ TEST(TransformCache, EveryReadAfterAWriteMatchesAFreshComputation) {
     s.write();
     for (Object* o : everyone()) ExpectFresh(*o, s.step);
     if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// The world values are glm's own products to the bit (the engine writes them out for speed):
+// no reordered sum, no fused multiply-add, the signs of zeros kept. Rotations by right angles
+// and half turns give exact and negative zeros in the matrices, mirrored and tiny scales give
+// negative and subnormal-leaning entries.
+TEST(TransformCache, WorldValuesAreGlmsProductsToTheBit) {
+  World world;
+  const struct {
+    glm::vec3 position, euler, scale;
+  } levels[] = {
+      {{-0.0f, 0.0f, -0.0f}, {0, 180, 0}, {1, 1, 1}},
+      {{0.1f, -2.5f, 1e-3f}, {90, 0, -90}, {-1, 1, 1}},
+      {{3e4f, 0.3f, -7.25f}, {0, -90, 180}, {0.5f, 2, 1e-3f}},
+      {{-0.0f, -0.0f, -0.0f}, {12.5f, 33, -71}, {1, -1, -1}},
+      {{1.0f / 3, 2.0f / 3, -1.0f / 7}, {-180, 45, 90}, {3, 3, 3}},
+      {{0.0f, 1e-7f, -1e-7f}, {0.0f, 0.0f, 0.0f}, {1, 1, 1}},
+  };
+  std::vector<Object*> chain;
+  for (const auto& l : levels) {
+    Object& o =
+        world.CreateObject("L" + std::to_string(chain.size()), chain.empty() ? nullptr : chain.back());
+    o.SetLocalPosition(l.position);
+    o.SetLocalEulerAngles(l.euler);
+    o.SetLocalScale(l.scale);
+    chain.push_back(&o);
+  }
+  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  const glm::vec3 probe(-0.0f, 0.75f, -1.5f);
+  for (Object* o : chain) {
+    const glm::mat4 fresh = FreshMatrix(*o);
+    const glm::mat4 cached = o->localToWorldMatrix();
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(bits(cached[c][r]), bits(fresh[c][r])) << o->name() << " matrix [" << c << "][" << r << "]";
+    const glm::vec3 point = o->TransformPoint(probe), freshPoint = glm::vec3(fresh * glm::vec4(probe, 1.0f));
+    const glm::vec3 position = o->position();
+    const glm::vec3 freshPosition =
+        o->parent() ? glm::vec3(FreshMatrix(*o->parent()) * glm::vec4(o->localPosition(), 1.0f))
+                    : o->localPosition();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(bits(point[i]), bits(freshPoint[i])) << o->name() << " point " << i;
+      EXPECT_EQ(bits(position[i]), bits(freshPosition[i])) << o->name() << " position " << i;
+    }
   }
 }
 
