@@ -120,12 +120,28 @@ bool OffscreenTarget::Ensure(int w, int h, int samples, std::string& error) {
   glGenFramebuffers(2, fbo_);
   glGenRenderbuffers(3, rb_);
   // fbo_[0]: multisampled colour + depth drawn into; fbo_[1]: plain colour it resolves into.
-  glBindRenderbuffer(GL_RENDERBUFFER, rb_[0]);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, used, GL_RGBA8, w, h);
   glBindRenderbuffer(GL_RENDERBUFFER, rb_[1]);
   glRenderbufferStorageMultisample(GL_RENDERBUFFER, used, GL_DEPTH_COMPONENT24, w, h);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_[0]);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb_[0]);
+  if (used == 0) {
+    // A texture that can be drawn into the window. Its bytes in the window's order (blue
+    // first, as an X visual has them) let a software rasteriser copy or scale it by its plain
+    // span path instead of shading each pixel: the unsized format with BGRA data picks it.
+    glGenTextures(1, &colour_);
+    glBindTexture(GL_TEXTURE_2D, colour_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+  } else {
+    glBindRenderbuffer(GL_RENDERBUFFER, rb_[0]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, used, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb_[0]);
+  }
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb_[1]);
   bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindRenderbuffer(GL_RENDERBUFFER, rb_[2]);
@@ -155,6 +171,8 @@ void OffscreenTarget::Resolve() {
 void OffscreenTarget::Release() {
   if (fbo_[0]) glDeleteFramebuffers(2, fbo_);
   if (rb_[0]) glDeleteRenderbuffers(3, rb_);
+  if (colour_) glDeleteTextures(1, &colour_);
+  colour_ = 0;
   for (GLuint& f : fbo_) f = 0;
   for (GLuint& r : rb_) r = 0;
   w_ = h_ = 0;

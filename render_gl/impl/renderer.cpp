@@ -187,6 +187,25 @@ void main() {
 }
 )";
 
+// The 3D picture drawn over the window. Kept this plain (one fetch, no depth, no blending, a
+// rectangle of two triangles) a software rasteriser scales it by its span path, at a fraction
+// of the cost of shading every pixel.
+const char* kPictureVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+out vec2 vUv;
+void main() {
+  vUv = aPos;
+  gl_Position = vec4(aPos * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kPictureFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uPicture;
+out vec4 outColor;
+void main() { outColor = texture(uPicture, vUv); }
+)";
+
 // The cofactor matrix: the inverse transpose up to a positive factor, defined even when a
 // scale of zero (a tween starting from nothing) makes the model matrix singular.
 glm::mat3 NormalMatrix(const glm::mat4& m) {
@@ -230,7 +249,9 @@ Renderer::~Renderer() {
   if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
   if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
-  for (GLuint p : {full_.id, shortTextured_.id, shortPlain_.id, shadowProgram_, skyProgram_})
+  if (pictureVao_) glDeleteVertexArrays(1, &pictureVao_);
+  if (pictureVbo_) glDeleteBuffers(1, &pictureVbo_);
+  for (GLuint p : {full_.id, shortTextured_.id, shortPlain_.id, shadowProgram_, skyProgram_, pictureProgram_})
     if (p) glDeleteProgram(p);
 }
 
@@ -292,6 +313,8 @@ bool Renderer::Init(std::string& error) {
   if (!shadowProgram_) return false;
   skyProgram_ = BuildProgram("sky", kSkyVertex, kSkyFragment, error);
   if (!skyProgram_) return false;
+  pictureProgram_ = BuildProgram("picture", kPictureVertex, kPictureFragment, error);
+  if (!pictureProgram_) return false;
 
   for (int i = 0; i < 14; ++i) {
     const MeshData data =
@@ -318,6 +341,14 @@ bool Renderer::Init(std::string& error) {
                           reinterpret_cast<void*>(offsetof(Vertex, uv)));
     m.count = static_cast<GLsizei>(data.indices.size());
   }
+  glGenVertexArrays(1, &pictureVao_);
+  glGenBuffers(1, &pictureVbo_);
+  glBindVertexArray(pictureVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, pictureVbo_);
+  const float corners[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
   glBindVertexArray(0);
   glGenVertexArrays(1, &skyVao_);
 
@@ -518,12 +549,12 @@ void Renderer::DrawScene(const render::RenderScene& scene, GLuint fbo, int w, in
   const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale)));
   const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
   std::string error;
-  if ((sw != w || sh != h) && sceneTarget_.Ensure(sw, sh, 0, error)) {
+  // The window has no depth buffer: its pixels then take the rasteriser's cheap path for the
+  // copy and the UI on top, and the 3D picture is drawn with depth in the scene target.
+  if ((sw != w || sh != h || fbo == 0) && sceneTarget_.Ensure(sw, sh, 0, error)) {
     Draw3D(scene, sceneTarget_.drawFbo(), sw, sh);
     // Scaled up with linear filtering; the UI is drawn on top at the full size.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneTarget_.drawFbo());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-    glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    DrawPicture(sceneTarget_.colourTexture(), fbo, w, h);
     MarkPass("upscale");
   } else {
     Draw3D(scene, fbo, w, h);
@@ -531,6 +562,21 @@ void Renderer::DrawScene(const render::RenderScene& scene, GLuint fbo, int w, in
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glViewport(0, 0, w, h);
   canvas_.Begin(w, h);
+}
+
+void Renderer::DrawPicture(GLuint texture, GLuint fbo, int w, int h) {
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(0, 0, w, h);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(pictureProgram_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glBindVertexArray(pictureVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  glBindVertexArray(0);
+  ++drawCalls_;
 }
 
 void Renderer::BeginUiOnly(GLuint fbo, int w, int h) {

@@ -40,10 +40,12 @@ class OffscreenTarget {
   /// Copies the multisampled picture into the resolve framebuffer (left bound for reading).
   void Resolve();
   GLuint drawFbo() const { return fbo_[0]; }
+  /// The colour texture of a target without multisampling (0 with it).
+  GLuint colourTexture() const { return colour_; }
 
  private:
   void Release();
-  GLuint fbo_[2] = {}, rb_[3] = {};
+  GLuint fbo_[2] = {}, rb_[3] = {}, colour_ = 0;
   int w_ = 0, h_ = 0, samples_ = -1;
 };
 
@@ -57,7 +59,8 @@ class Renderer {
   /// Compiles the programs and makes the primitive meshes. False with the reason.
   bool Init(std::string& error);
 
-  /// Draws the scene into framebuffer `fbo` (0: the window) of w × h pixels. Leaves the 2D
+  /// Draws the scene into framebuffer `fbo` (0: the window, which has no depth buffer: the
+  /// 3D picture is drawn offscreen and copied in) of w × h pixels. Leaves the 2D
   /// canvas begun for this size: queue UI and overlay into canvas(), then call FinishFrame.
   void DrawScene(const render::RenderScene& scene, GLuint fbo, int w, int h);
   /// Starts a picture that the UI covers whole: no 3D, the 2D canvas begun for w × h.
@@ -134,6 +137,8 @@ class Renderer {
   /// most every other frame while they keep moving).
   void UpdateShadowMap(const render::RenderScene& scene, const glm::mat4& lightViewProj);
   void Draw3D(const render::RenderScene& scene, GLuint fbo, int w, int h);
+  /// Covers framebuffer `fbo` (w × h) with `texture`, linearly filtered.
+  void DrawPicture(GLuint texture, GLuint fbo, int w, int h);
 
   struct LitProgram {
     GLuint id = 0;
@@ -147,6 +152,7 @@ class Renderer {
   GLuint shadowProgram_ = 0, skyProgram_ = 0;
   std::array<GpuMesh, 7> meshes_{}, lowMeshes_{};
   GLuint skyVao_ = 0;
+  GLuint pictureProgram_ = 0, pictureVao_ = 0, pictureVbo_ = 0;
   GLuint shadowFbo_ = 0, shadowTexture_ = 0;
   int shadowSize_ = 2048;
   int samples_ = 4;
