@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/log/log.h"
@@ -389,9 +390,11 @@ BodyImpl* WorldImpl::ResolveBody(const ColliderImpl& c) const {
   return nullptr;
 }
 
-ScaledShape WorldImpl::Scaled(const Collider& col) const {
-  const ShapeSpec sp = col.Shape();
-  const glm::vec3 s = glm::abs(col.GetObject().lossyScale());
+ScaledShape WorldImpl::Scaled(const ShapeSpec& sp, const Object& o) {
+  // glm::abs's own rule (x >= 0 ? x : -x), written out so that it inlines.
+  const glm::vec3 scale = o.lossyScale();
+  auto abs = [](float x) { return x >= 0.0f ? x : -x; };
+  const glm::vec3 s(abs(scale.x), abs(scale.y), abs(scale.z));
   const float smax = std::max({s.x, s.y, s.z});
   auto atLeast = [](float v) { return std::max(v, 1e-3f); };
   ScaledShape out;
@@ -528,6 +531,7 @@ static bool ChainSame(const ColliderImpl& c) {
 void WorldImpl::Place(ColliderImpl& c) {
   c.isCharacter = dynamic_cast<CharacterController*>(c.owner) != nullptr;
   c.body = c.isCharacter ? nullptr : ResolveBody(c);
+  c.host = &c.owner->GetObject();
   c.trigger = c.owner->isTrigger && !c.isCharacter;
   c.layer = c.owner->layer;
   c.dims = Scaled(*c.owner);
@@ -546,6 +550,7 @@ void WorldImpl::Place(ColliderImpl& c) {
     AddStandalone(c);
   } else if (c.body) {
     c.role = Role::BodyChild;
+    c.bodyHost = &c.body->GetObject();
     c.body->solids.push_back(&c);
     RelativePose(c, c.pos, c.rot);
     RebuildBodyShape(*c.body);
@@ -798,6 +803,14 @@ void WorldImpl::FixedStep() {
   add(ticks_.contacts);
 }
 
+namespace {
+// Equal to the bit: a signed zero or a NaN counts as a change.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
 void WorldImpl::SyncBodies() {
   for (size_t i = 0; i < bodies_.size(); ++i) {
     BodyImpl& b = *bodies_[i];
@@ -805,6 +818,8 @@ void WorldImpl::SyncBodies() {
     const Rigidbody& rb = *b.owner;
     btRigidBody& body = *b.body;
     const Kind want = b.DesiredKind();
+    // A body that has just become kinematic takes its target from its object below.
+    const bool becameKinematic = want != b.kind && want == Kind::Kinematic;
     if (want != b.kind) SetKind(b, want);
     const Object& o = b.GetObject();
     if (rb.centerOfMass != b.appliedCom) {
@@ -827,6 +842,13 @@ void WorldImpl::SyncBodies() {
     const glm::vec3 p = o.position();
     const glm::quat q = o.rotation();
     if (b.kind == Kind::Kinematic) {
+      // Not moved since its pose was last handed over (the same bits; the new frame of a changed
+      // centre of mass compares unequal): its target, and the simulation's pose after the last
+      // step, are already that pose's frame.
+      if (!becameKinematic && SameBits(p, b.lastPos) && SameBits(q, b.lastRot)) {
+        b.dv = b.angularImpulse = b.dw = glm::vec3(0.0f);
+        continue;
+      }
       // The simulation turns the move into a velocity, so the body pushes what it meets. A jump
       // of more than kTeleportDistance in one step is a placement, not a motion: it pushes nothing.
       const btTransform t = b.Frame(p, q);
@@ -871,21 +893,26 @@ void Prefetch(const void* at, size_t bytes) {
 
 void WorldImpl::SyncColliders() {
   // The walk is bound by memory latency (a frame of scripts runs between two steps and takes
-  // the caches): the records of every collider are asked for ahead, one round per link (its
-  // record, its component, its object), so that their misses overlap instead of adding up.
+  // the caches): the records of every collider are asked for ahead, in two rounds (its record;
+  // then its component, its object and its body's object, which the record points to), so that
+  // their misses overlap instead of adding up.
   for (const ColliderImpl* c : colliders_) Prefetch(c, sizeof(ColliderImpl));
-  for (const ColliderImpl* c : colliders_) Prefetch(c->owner, sizeof(Collider) + 16);
-  for (const ColliderImpl* c : colliders_) Prefetch(c->owner->GetObject().localTransformAt(), 64);
+  for (const ColliderImpl* c : colliders_) {
+    if (c->state != State::In) continue;
+    Prefetch(c->owner, sizeof(Collider) + 16);
+    Prefetch(c->host->localTransformAt(), 64);
+    if (c->role == Role::BodyChild) Prefetch(c->bodyHost->localTransformAt(), 64);
+  }
   for (size_t i = 0; i < colliders_.size(); ++i) {
     ColliderImpl& c = *colliders_[i];
     if (c.state != State::In) continue;
     const Collider& col = *c.owner;
     const bool trig = col.isTrigger && !c.isCharacter;
     // Nothing it is built from changed (a re-parent changes the version too): nothing to do.
-    const Object& o = col.GetObject();
+    const Object& o = *c.host;
     ColliderImpl::Seen now{true, o.transformVersion(),
-                           c.role == Role::BodyChild ? c.body->GetObject().transformVersion() : 0u,
-                           col.Shape(), col.center};
+                           c.role == Role::BodyChild ? c.bodyHost->transformVersion() : 0u, col.Shape(),
+                           col.center};
     if (trig == c.trigger && col.layer == c.layer && now == c.seen) continue;
     if (trig != c.trigger || !ChainSame(c)) {
       if (trig != c.trigger || (!c.isCharacter && ResolveBody(c) != c.body)) {
@@ -900,7 +927,7 @@ void WorldImpl::SyncColliders() {
       CleanPairs(BulletObject(c));
     }
     c.seen = now;
-    const ScaledShape dims = Scaled(col);
+    const ScaledShape dims = Scaled(now.shape, o);
     if (!dims.NearlySame(c.dims)) {
       std::unique_ptr<btCollisionShape> old = std::move(c.shape);
       c.dims = dims;

@@ -80,13 +80,25 @@ struct ColliderImpl {
   int layer = 0;
   bool trigger = false;
   std::vector<const Object*> chain;  // its object and every ancestor, as last resolved
+  // Its object, and its body's while it is a body's solid, as last placed: the sync's walk
+  // reaches both from here without going through the components.
+  const Object* host = nullptr;
+  const Object* bodyHost = nullptr;
   // The inputs of the last full sync: while none changed, a step skips the collider.
   struct Seen {
     bool valid = false;
     uint32_t version = 0, bodyVersion = 0;  // transformVersion of its object and its body's
     ShapeSpec shape;
     glm::vec3 center{0.0f};
-    bool operator==(const Seen&) const = default;
+    // Written out (by value, as the defaulted comparison would) so that it inlines: the sync
+    // compares every collider in every step.
+    bool operator==(const Seen& o) const {
+      return valid == o.valid && version == o.version && bodyVersion == o.bodyVersion &&
+             shape.kind == o.shape.kind && shape.halfExtents.x == o.shape.halfExtents.x &&
+             shape.halfExtents.y == o.shape.halfExtents.y && shape.halfExtents.z == o.shape.halfExtents.z &&
+             shape.radius == o.shape.radius && shape.height == o.shape.height && shape.axis == o.shape.axis &&
+             center.x == o.center.x && center.y == o.center.y && center.z == o.center.z;
+    }
   } seen;
 
   Kind kind() const;
@@ -291,7 +303,8 @@ class WorldImpl {
   void SetKind(BodyImpl& b, Kind kind);
   void AddStandalone(ColliderImpl& c);
   std::unique_ptr<btCollisionShape> BuildShape(const ScaledShape& s) const;
-  ScaledShape Scaled(const Collider& c) const;
+  ScaledShape Scaled(const Collider& c) const { return Scaled(c.Shape(), c.GetObject()); }
+  static ScaledShape Scaled(const ShapeSpec& spec, const Object& o);
   void WorldPose(const ColliderImpl& c, glm::vec3& pos, glm::quat& rot) const;
   void RelativePose(const ColliderImpl& c, glm::vec3& pos, glm::quat& rot) const;
   void CleanPairs(btCollisionObject* o);
