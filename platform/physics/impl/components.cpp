@@ -41,7 +41,9 @@ void BoxCollider::Describe(reflect::ClassBuilder<BoxCollider>& c) {
 ShapeSpec BoxCollider::Shape() const {
   ShapeSpec s;
   s.kind = ShapeSpec::Kind::Box;
-  s.halfExtents = glm::abs(size) * 0.5f;
+  // glm::abs's rule written out (it stays a call otherwise): the sync reads every box each step.
+  auto abs = [](float x) { return x >= 0.0f ? x : -x; };
+  s.halfExtents = glm::vec3(abs(size.x), abs(size.y), abs(size.z)) * 0.5f;
   return s;
 }
 

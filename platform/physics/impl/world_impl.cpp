@@ -11,6 +11,7 @@
 #include <new>
 
 #include "platform/log/log.h"
+#include "platform/physics/impl/glm_inline.h"
 
 namespace bw::physics::detail {
 namespace {
@@ -61,7 +62,7 @@ Kind BodyImpl::DesiredKind() const {
 }
 
 btTransform BodyImpl::Frame(glm::vec3 objectPos, const glm::quat& objectRot) const {
-  return ToBt(objectPos + objectRot * appliedCom, objectRot);
+  return ToBt(objectPos + QuatRotate(objectRot, appliedCom), objectRot);
 }
 
 ColliderImpl* BodyImpl::Solid(int childIndex) const {
@@ -501,9 +502,9 @@ void WorldImpl::RelativePose(const ColliderImpl& c, glm::vec3& pos, glm::quat& r
   }
   const glm::quat br = bo.rotation();
   const glm::quat inv = glm::inverse(br);
-  const glm::vec3 origin = bo.position() + br * b.appliedCom;
-  pos = inv * (o.TransformPoint(centre) - origin);
-  rot = glm::normalize(inv * o.rotation());
+  const glm::vec3 origin = bo.position() + QuatRotate(br, b.appliedCom);
+  pos = QuatRotate(inv, o.TransformPoint(centre) - origin);
+  rot = glm::normalize(QuatMul(inv, o.rotation()));
 }
 
 btCollisionObject* WorldImpl::BulletObject(ColliderImpl& c) {
@@ -981,7 +982,7 @@ void WorldImpl::WriteBack() {
     }
     const btTransform& t = b.body->getWorldTransform();
     const glm::quat q = glm::normalize(ToGlm(t.getRotation()));
-    const glm::vec3 p = ToGlm(t.getOrigin()) - q * b.appliedCom;
+    const glm::vec3 p = ToGlm(t.getOrigin()) - QuatRotate(q, b.appliedCom);
     Object& o = b.GetObject();
     o.SetPositionAndRotation(p, q);
     b.lastPos = o.position();

@@ -9,6 +9,7 @@
 #include "platform/input/actions.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
+#include "platform/physics/impl/glm_inline.h"
 #include "platform/physics/impl/world_impl.h"
 #include "platform/vehicles/vehicles.h"
 
@@ -16,7 +17,9 @@ namespace bw::vehicles {
 
 using physics::Collider;
 using physics::Rigidbody;
+using physics::detail::AboutX;
 using physics::detail::BodyImpl;
+using physics::detail::QuatMul;
 using physics::detail::ToBt;
 using physics::detail::ToGlm;
 using physics::detail::WorldImpl;
@@ -336,7 +339,7 @@ class VehicleSystem : public physics::detail::StepListener {
                                360.0f);
       if (Object* visual = w.visual.Get()) {
         visual->SetPosition(centre);
-        visual->SetRotation(heading * math::AngleAxis(w.spinDeg, {1, 0, 0}) * w.restRelative);
+        visual->SetRotation(QuatMul(QuatMul(heading, AboutX(w.spinDeg)), w.restRelative));
       }
     }
   }
