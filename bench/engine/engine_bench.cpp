@@ -317,6 +317,68 @@ BENCHMARK(BM_TweensVsFloor)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// ---- linearity ----------------------------------------------------------------------------------
+
+// The per-item cost of a frame of n items against one of 1,000, measured in turns within each
+// iteration. This virtual machine's core runs up to twice as fast in one second as in the next,
+// so per-item costs taken in separate benchmarks (seconds apart) can differ by that much for
+// the same code; taken within the same milliseconds they see the same machine. After the big
+// world's frame the small world runs a few frames and the last is timed: the big frame has
+// pushed the small world's memory out of the caches, and a lone small world keeps it there.
+void CompareSizes(benchmark::State& state, World& small, int nSmall, World& big, int nBig) {
+  World empty;
+  for (int i = 0; i < 3; ++i) {
+    small.Step(kFrame);
+    big.Step(kFrame);
+    empty.Step(kFrame);
+  }
+  auto engineFrame = [&empty](World& w) {  // the world's frame minus an empty world's
+    const auto t0 = Clock::now();
+    w.Step(kFrame);
+    const auto t1 = Clock::now();
+    empty.Step(kFrame);
+    const auto t2 = Clock::now();
+    return std::pair{Nanoseconds((t1 - t0) - (t2 - t1)), t1 - t0};
+  };
+  std::vector<double> smallNs, bigNs, growth;
+  for (auto _ : state) {
+    const auto [bigFrame, bigTime] = engineFrame(big);
+    double smallFrame = 0;
+    for (int warm = 0; warm < 4; ++warm) smallFrame = engineFrame(small).first;
+    const double perSmall = smallFrame / nSmall, perBig = bigFrame / nBig;
+    smallNs.push_back(perSmall);
+    bigNs.push_back(perBig);
+    growth.push_back(perSmall > 0 ? perBig / perSmall : 0);
+    state.SetIterationTime(std::chrono::duration<double>(bigTime).count());
+  }
+  state.counters["small_ns_per_item"] = Median(smallNs);
+  state.counters["big_ns_per_item"] = Median(bigNs);
+  state.counters["growth"] = Median(growth);  // goal: within 1.3
+}
+
+void BM_RoutinesLinearity(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  World small, big;
+  for (int i = 0; i < 1000; ++i) small.CreateObject("R").AddComponent<Looper>();
+  for (int i = 0; i < n; ++i) big.CreateObject("R").AddComponent<Looper>();
+  CompareSizes(state, small, 1000, big, n);
+}
+BENCHMARK(BM_RoutinesLinearity)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_TweensLinearity(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  World small, big;
+  auto make = [](World& w, int count) {
+    for (int i = 0; i < count; ++i)
+      tween::DOLocalMoveX(w.CreateObject("T"), 10, 1.0f + static_cast<float>(i % 7) * 0.1f)
+          .SetLoops(-1, tween::LoopType::Yoyo);
+  };
+  make(small, 1000);
+  make(big, n);
+  CompareSizes(state, small, 1000, big, n);
+}
+BENCHMARK(BM_TweensLinearity)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // ---- teardown ---------------------------------------------------------------------------------------
 
 class Owner : public Component {

@@ -1,5 +1,6 @@
 #pragma once
 // Ease curves and the offset paths of shakes and punches: pure functions the tween system drives.
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -10,7 +11,7 @@ namespace bw::tween {
 // One ease family a line.
 // clang-format off
 /// Curve of a tween: how far along the change it is at each moment. The tween default is OutQuad.
-enum class Ease {
+enum class Ease : uint8_t {
   Linear,
   InSine, OutSine, InOutSine,
   InQuad, OutQuad, InOutQuad,

@@ -35,7 +35,7 @@ class Component;
 namespace bw::tween {
 
 /// How a tween with several loops plays them.
-enum class LoopType {
+enum class LoopType : uint8_t {
   Restart,      ///< every loop runs from the start value to the end value
   Yoyo,         ///< odd loops run backwards along the same curve
   Incremental,  ///< each loop starts where the previous ended: start + k × change

@@ -9,16 +9,9 @@
 #include <cstddef>
 #include <new>
 
-namespace bw::detail {
+#include "platform/core/impl/large_pages.h"
 
-// GCC says so with __SANITIZE_ADDRESS__, clang only through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kPoolBlocks = false;
-#elif defined(__has_feature)
-inline constexpr bool kPoolBlocks = !__has_feature(address_sanitizer);
-#else
-inline constexpr bool kPoolBlocks = true;
-#endif
+namespace bw::detail {
 
 /// Sizes are rounded up to a multiple of `Grain` bytes (and blocks aligned to it); blocks above
 /// `Grain` × `Sizes` bytes come from the plain heap.
@@ -34,8 +27,12 @@ class BlockPool {
     }
     const std::size_t bytes = units * Grain;
     if (left_ < bytes) {
-      next_ = static_cast<char*>(::operator new(kChunk, std::align_val_t(kChunkAlign)));
-      left_ = kChunk;
+      // Chunks double up to a large page: a small world takes little memory, and a walk over
+      // 100,000 things crosses a few large pages instead of thousands of small ones.
+      next_ = static_cast<char*>(chunk_ < kLargePage ? ::operator new(chunk_, std::align_val_t(kChunkAlign))
+                                                     : MapLargePages(chunk_));
+      left_ = chunk_;
+      if (chunk_ < kLargePage) chunk_ *= 2;
     }
     void* p = next_;
     next_ += bytes;
@@ -51,11 +48,12 @@ class BlockPool {
 
  private:
   static_assert(Grain >= sizeof(void*) && (Grain & (Grain - 1)) == 0);
-  static constexpr std::size_t kChunk = 64 * 1024, kChunkAlign = Grain > 64 ? Grain : 64;
-  static_assert(Grain * Sizes <= kChunk);
+  static constexpr std::size_t kFirstChunk = 64 * 1024, kChunkAlign = Grain > 64 ? Grain : 64;
+  static_assert(Grain * Sizes <= kFirstChunk);
   void* free_[Sizes] = {};
   char* next_ = nullptr;
   std::size_t left_ = 0;
+  std::size_t chunk_ = kFirstChunk;  // the size of the next chunk
 };
 
 }  // namespace bw::detail

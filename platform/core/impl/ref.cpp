@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/core/impl/large_pages.h"
+
 namespace bw {
 namespace {
 struct Slot {
@@ -10,7 +12,8 @@ struct Slot {
 };
 // The registry behind every Ref: a slot table with generations. Main thread only.
 struct Registry {
-  std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 is never used
+  // Every Ref resolves here, and a frame's tweens resolve one each: large pages.
+  std::vector<Slot, detail::LargePageAllocator<Slot>> slots = {Slot{}};  // slot 0 is never used
   std::vector<uint32_t> free;
 };
 Registry& Reg() {

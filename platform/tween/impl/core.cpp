@@ -156,13 +156,14 @@ void Core::Step(State& s, double delta, bool silentSteps) {
 }
 
 bool Core::SpendDelayAndStart(State& s, double& delta) {
-  if (s.delayLeft > 0) {
-    if (delta < s.delayLeft - kEps) {
-      s.delayLeft -= delta;
+  if (s.delaying) {
+    double& left = RareOf(s).delayLeft;
+    if (delta < left - kEps) {
+      left -= delta;  // stays above kEps
       return false;
     }
-    delta = std::max(0.0, delta - s.delayLeft);  // the excess carries on into the first loop
-    s.delayLeft = 0;
+    delta = std::max(0.0, delta - left);  // the excess carries on into the first loop
+    SetDelayLeft(s, 0);
   }
   if (!s.started) {
     s.started = true;
@@ -319,12 +320,12 @@ void Core::Rewind(State& s, double elapsed) {
   const double d = sequence ? s.cold->timeline : s.duration;
   const double delay = RareOf(s).delay;
   if (elapsed < delay - kEps || !s.started) {
-    s.delayLeft = std::max(0.0, delay - elapsed);
+    SetDelayLeft(s, std::max(0.0, delay - elapsed));
     s.position = 0;
     s.completedLoops = 0;
   } else {
     const double t = elapsed - delay;
-    s.delayLeft = 0;
+    SetDelayLeft(s, 0);
     int k = 0;
     if (d > 0) {
       k = static_cast<int>(std::floor(t / d));
@@ -425,7 +426,8 @@ void Core::Kill(State& s, bool complete) {
     } else {
       if (s.loops == -1) s.loops = s.completedLoops + 1;  // the current loop is the last
       const double loop = s.kind == Kind::Sequence ? s.cold->timeline : s.duration;
-      const double remaining = s.delayLeft + (s.loops - s.completedLoops) * loop - s.position;
+      const double remaining =
+          (s.delaying ? RareOf(s).delayLeft : 0) + (s.loops - s.completedLoops) * loop - s.position;
       Step(s, std::max(0.0, remaining), true);
     }
     if (s.dead) return;

@@ -8,6 +8,7 @@
 
 #include <glm/vec4.hpp>
 
+#include "platform/core/impl/large_pages.h"
 #include "platform/core/ref.h"
 #include "platform/tween/tween.h"
 
@@ -56,18 +57,19 @@ struct Rare {
   glm::vec4 given{0.0f};  // the end value passed at creation (or the offset when relative)
   glm::vec4 end{0.0f};
   double delay = 0;
+  double delayLeft = 0;  // of the delay, what is still to wait (the state's `delaying` says if any)
 };
 
-/// The hot state of one tween, walked every frame: what a step reads and writes, packed.
-/// Values of every kind live in vec4s (a float in x, an axis value in x, Euler angles in xyz).
-struct State {
+/// The hot state of one tween, walked every frame: what a step reads and writes, packed in two
+/// cache lines. Values of every kind live in vec4s (a float in x, an axis value in x, Euler
+/// angles in xyz).
+struct alignas(64) State {
   TweenId id = 0;
   ObjectId target;                    // safe mode and kill-by-target; unset: none
   ObjectId object;                    // transform kinds: the object written (the target may be changed)
   const void* transformAt = nullptr;  // where `object` keeps its transform: only fetched ahead
   std::unique_ptr<Cold> cold;
   double duration = 0;  // seconds, from the float the script wrote (see Seconds)
-  double delayLeft = 0;
   double position = 0;  // seconds into the current loop
   double elapsed = 0;   // delay + play consumed: how far a sequence has driven it
   glm::vec4 start{0.0f}, change{0.0f};
@@ -92,12 +94,14 @@ struct State {
   bool completeCalled : 1 = false;
   bool dead : 1 = false;
   bool loopStart : 1 = true;  // sequences: the playhead has not moved in this loop yet
+  bool delaying : 1 = false;  // some of the delay is left (how much: its Rare's delayLeft)
 
   Cold& Extra() {
     if (!cold) cold = std::make_unique<Cold>();
     return *cold;
   }
 };
+static_assert(sizeof(State) == 128);
 
 /// Seconds given as a float, in double as the script wrote them: 1.1f is 1.1, not 1.10000002384,
 /// so that a 1.1 s tween ends on frame 66 at 60 fps like any other "time reached" test.
@@ -121,6 +125,10 @@ class Core {
   State* FindForCall(TweenId id, std::string_view call);
   Rare& RareOf(const State& s) { return rare_[s.rare]; }
   const Rare& RareOf(const State& s) const { return rare_[s.rare]; }
+  void SetDelayLeft(State& s, double left) {
+    RareOf(s).delayLeft = left;
+    s.delaying = left > 0;
+  }
 
   /// The tween phase: merge tweens created since the last pass, advance each once, sweep the dead.
   void Pass();
@@ -153,7 +161,8 @@ class Core {
   void Call(State& s, std::function<void()> Cold::*which, const char* name);
 
   World& world_;
-  std::vector<State> active_;  // creation order (= id order); never grows during a pass
+  // Creation order (= id order); never grows during a pass. Walked every frame: large pages.
+  std::vector<State, bw::detail::LargePageAllocator<State>> active_;
   std::deque<State> pending_;  // created since the last pass; a deque keeps references stable
   std::vector<Rare> rare_;     // by State::rare; the slots of swept tweens are reused
   std::vector<uint32_t> freeRare_;

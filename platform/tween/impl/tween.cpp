@@ -65,7 +65,7 @@ void HandleBase::SetDelayImpl(float seconds) const {
   }
   double& delay = CoreOf(*system_).RareOf(*s).delay;
   delay = detail::Seconds(seconds);
-  s->delayLeft = std::max(0.0, delay - s->elapsed);
+  CoreOf(*system_).SetDelayLeft(*s, std::max(0.0, delay - s->elapsed));
 }
 void HandleBase::SetLoopsImpl(int loops, LoopType type) const {
   if (State* s = LiveForCall(system_, id_, "SetLoops")) {
