@@ -84,6 +84,7 @@ std::string PlayRecording::Header(const std::string& outcome, bool frames) const
     for (const auto& [key, value] : header_.profile) p[key] = value;
     h["profile"] = p;
   }
+  if (!header_.controls.empty()) h["controls"] = nlohmann::ordered_json::parse(header_.controls);
   // A recording ends where the play ended, not at the outcome.
   if (frames) h["frames"] = std::max<uint64_t>(recorder_.Frames(), 1);
   std::string text = h.dump(1);

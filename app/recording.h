@@ -30,6 +30,7 @@ struct RecordingHeader {
   std::string content;  ///< ContentChecksum of the folder played on
   int screenWidth = 1280, screenHeight = 720;
   std::vector<std::pair<std::string, int>> profile;  ///< the preferences at the start
+  std::string controls;  ///< the controls in force at the start (a JSON object), "" for the defaults
   std::string comment;
 };
 

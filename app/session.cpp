@@ -12,6 +12,7 @@
 #include "platform/core/random.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
+#include "platform/input/stored_controls.h"
 #include "platform/log/log.h"
 #include "platform/net/net.h"
 #include "platform/os/outcome.h"
@@ -62,6 +63,17 @@ std::optional<int> Session::Start(const Settings& s, SessionStart start) {
     PrintError(error);
     return kExitBadInput;
   }
+  if (file) {
+    // A played file brings its controls (a recording, the player's): the same keys give the
+    // same axes whoever runs it.
+    std::string problems;
+    for (const std::string& problem : input::UseFileControls(settings::Current(), file->controls))
+      problems += (problems.empty() ? "" : "\n") + file->file + ": " + problem;
+    if (!problems.empty()) {
+      PrintError(problems);
+      return kExitBadInput;
+    }
+  }
   // The Settings switch "record my plays" records every window play.
   if (record.empty() && window && settings::Current().GetBool(settings::kRecordPlays))
     record = NextRecordingFile(
@@ -77,6 +89,7 @@ std::optional<int> Session::Start(const Settings& s, SessionStart start) {
   RecordingHeader header;
   // What the play starts from: the preferences as they are now (the level is stored below).
   header.profile = ReadProfile(prefs::DataDir() / "prefs.json");
+  header.controls = input::ControlsInForce(settings::Current());
   if (level) {
     // The level selection's way: set the field, then save.
     auto& progress = game::Preferences::Instance();

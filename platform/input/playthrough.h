@@ -165,6 +165,13 @@ struct InputEvent {
 
 /// A parsed input file. Members the command line may override: level, expect, seconds, seed,
 /// fullGame.
+/// What shapes the axes the keys and sticks give: settings (full key, value as on the command
+/// line) and the changed bindings (a JSON object as BindingsToJson writes it; empty: none).
+struct InputControls {
+  std::vector<std::pair<std::string, std::string>> settings;
+  std::string bindings;
+};
+
 struct InputFile {
   std::string file;  ///< the name used in messages
   std::optional<int> level;
@@ -186,6 +193,9 @@ struct InputFile {
   std::optional<glm::ivec2> screen;  ///< the UI's screen size at the start, pixels
   /// The run ends after exactly this many frames (the recording's length), outcome or not.
   std::optional<uint64_t> frames;
+  /// The controls the play used (a recording names the player's); a run of the file uses these
+  /// and the defaults for the rest, never the controls of whoever runs it.
+  InputControls controls;
   std::vector<InputEvent> events;  ///< in time order
 };
 

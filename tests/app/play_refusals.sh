@@ -9,6 +9,9 @@ content=$2
 . "$(dirname "$0")/harness.sh"
 
 echo '{"level": 1, "seconds": 1e308, "events": []}' >"$work/endless.json"
+echo '{"level": 1, "controls": {"deadZone": 2}}' >"$work/controls.json"
+echo '{"level": 1, "controls": {"bindings": {"drive.forward": ["Pad Nope"]}}}' >"$work/binding.json"
+echo '{"level": 1, "controls": {"bindings": {"no.such": ["A"]}}}' >"$work/action.json"
 mkdir -p "$work/folder.json"
 # A pipe nobody writes to would block the run; a sparse 65 MiB file is past the input file cap.
 mkfifo "$work/pipe.json"
@@ -30,6 +33,9 @@ cases=(
   "seconds beyond a day|--level 1 --seconds 86400.5|to 86400 seconds (one day)"
   "screenshot time huge|--level 1 --screenshot x.png --at 1e308|--at: expected 0 to 86400 seconds"
   "input seconds huge|--input $work/endless.json|endless.json: /seconds: number out of range: 1e+308 (more than 0 to 86400)"
+  "input controls out of range|--input $work/controls.json|controls.json: /controls/deadZone: number out of range: 2 (0 to 0.9)"
+  "input binding no key|--input $work/binding.json|binding.json: /controls/bindings/drive.forward/0: \"Pad Nope\" is not a key or pad input"
+  "input binding no action|--input $work/action.json|action.json: /controls/bindings/no.such: no such action"
   "input is a folder|--input $work/folder.json|folder.json: is a folder, not an input file"
   "input is a pipe|--input $work/pipe.json|pipe.json: is not a regular file"
   "input too large|--input $work/huge.json|huge.json: is 68157440 bytes, more than the 67108864"

@@ -4,7 +4,9 @@
 #     included), and it ended with the outcome its file now expects;
 #  2. a recording made with another version or on other content is refused with a line saying
 #     what differs, and plays the same with --ignore-version;
-#  3. the checked-in recording made in the window replays to the outcome line the window printed.
+#  3. the checked-in recording made in the window replays to the outcome line the window printed;
+#  4. the player's own recordings: the newest 20 are kept;
+#  5. a play's controls (bindings, control settings) are recorded and used by its replay.
 # Usage: replays.sh BEACHWORKS SOURCE_DIR
 set -u
 bin=$1
@@ -62,5 +64,26 @@ n=$(ls "$work/own/recordings" | wc -l)
 new=$(ls "$work/own/recordings" | grep -vc '^2000-')
 [ "$n" -eq 20 ] && [ "$new" -eq 1 ] && [ ! -e "$work/own/recordings/2000-01-01T00-00-06-level1.json" ] &&
   [ -e "$work/own/recordings/2000-01-01T00-00-07-level1.json" ] || fail "--record-plays kept $n files ($new new)"
+
+# 5. The controls a play used go with its recording: level 1 driven by G, a key bound to
+# "forward" only in the file's controls, records them, and its recording replays the same; without
+# them G does nothing and the truck never arrives.
+python3 - "$src/content/playthroughs/level1-keys.json" "$work" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))
+for e in d["events"]:
+    if e.get("key") == "UpArrow":
+        e["key"] = "G"
+json.dump(dict(d, seconds=40), open(sys.argv[2] + "/g-only.json", "w"))
+json.dump(dict(d, controls={"bindings": {"drive.forward": ["G"]}, "invertY": True}), open(sys.argv[2] + "/g.json", "w"))
+PY
+"$bin" play --headless --input "$work/g.json" --data-dir "$work/g" --record "$work/g-rec.json" >"$work/g.log" 2>&1 ||
+  fail "the play with its own controls: exit $?"
+grep -q '"controls": {' "$work/g-rec.json" && grep -q '"drive.forward"' "$work/g-rec.json" &&
+  grep -q '"invertY": true' "$work/g-rec.json" || fail "the recording does not name the controls it was played with"
+"$bin" play --headless --input "$work/g-rec.json" --data-dir "$work/g2" >"$work/g2.log" 2>&1 || fail "its replay: exit $?"
+[ "$(line "$work/g.log")" = "$(line "$work/g2.log")" ] || fail "its replay: $(line "$work/g2.log"), the play $(line "$work/g.log")"
+"$bin" play --headless --input "$work/g-only.json" --data-dir "$work/g3" >"$work/g3.log" 2>&1
+case "$(line "$work/g3.log")" in "outcome: running"*) ;; *) fail "G drove the truck without the file's binding: $(line "$work/g3.log")" ;; esac
 
 finish "replays: all passed"

@@ -9,10 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/input/actions.h"
 #include "platform/input/headless.h"
 #include "platform/input/playthrough.h"
+#include "platform/input/stored_controls.h"
 #include "platform/json/json.h"
 #include "platform/log/log.h"
+#include "platform/settings/settings.h"
 
 namespace bw::input {
 namespace {
@@ -498,6 +501,51 @@ bool CheckPads(Reader& r, const InputEvent& e, std::set<int>& connected) {
 
 }  // namespace
 
+namespace {
+// The controls of a play: the bindings the player changed, and each setting by its member name.
+void ReadControls(Reader& r, const Json& v, InputControls& out) {
+  if (!v.is_object()) {
+    r.Error("/controls", "expected an object of control settings and \"bindings\", found " + Describe(v));
+    return;
+  }
+  std::set<std::string> members{"bindings"};
+  for (const auto& [member, key] : kControlSettings) members.insert(std::string(member));
+  r.OnlyMembers(v, "/controls", members, "the controls");
+  for (const auto& [member, key] : kControlSettings) {
+    if (!v.contains(member)) continue;
+    const std::string where = "/controls/" + std::string(member);
+    const settings::Definition* d = settings::Find(key);
+    if (!d) continue;  // a key its module did not define: nothing to set
+    if (d->defaultValue.is_boolean()) {
+      if (auto b = r.Bool(v[member], where)) out.settings.emplace_back(key, *b ? "true" : "false");
+    } else if (auto n = r.Number(v[member], where, d->min, d->max)) {
+      out.settings.emplace_back(key, Json(*n).dump());
+    }
+  }
+  if (!v.contains("bindings")) return;
+  const Json& b = v["bindings"];
+  if (!b.is_object()) {
+    r.Error("/controls/bindings", "expected an object of controls and their bindings, found " + Describe(b));
+    return;
+  }
+  bool good = true;
+  for (auto& [id, list] : b.items()) {
+    const std::string where = "/controls/bindings/" + json::PointerSegment(id);
+    if (!list.is_array()) {
+      r.Error(where, "expected a list of key and pad names, found " + Describe(list));
+      good = false;
+      continue;
+    }
+    for (size_t i = 0; i < list.size(); ++i)
+      if (!list[i].is_string() || !BindingFromName(list[i].get<std::string>())) {
+        r.Error(where + "/" + std::to_string(i), Describe(list[i]) + " is not a key or pad input");
+        good = false;
+      }
+  }
+  if (good) out.bindings = b.dump();
+}
+}  // namespace
+
 std::string InputFileError::Text() const {
   return where.empty() ? file + ": " + reason : file + ": " + where + ": " + reason;
 }
@@ -521,7 +569,7 @@ InputFileLoad ParseInputFile(std::string_view text, const std::string& fileName)
   }
   r.OnlyMembers(root, "",
                 {"level", "expect", "seconds", "seed", "dev", "events", "comment", "fullGame", "profile",
-                 "version", "revision", "content", "recorded", "screen", "frames"},
+                 "version", "revision", "content", "recorded", "screen", "frames", "controls"},
                 "the file");
   for (auto [name, out] : {std::pair{"version", &file.version}, std::pair{"revision", &file.revision},
                            std::pair{"content", &file.content}, std::pair{"recorded", &file.recorded}})
@@ -565,6 +613,7 @@ InputFileLoad ParseInputFile(std::string_view text, const std::string& fileName)
         file.profile.emplace_back(it.key(), static_cast<int>(*n));
     }
   }
+  if (root.contains("controls")) ReadControls(r, root["controls"], file.controls);
   if (root.contains("seconds"))
     if (auto v = r.Number(root["seconds"], "/seconds", 0, kMaxGameSeconds, true)) file.seconds = *v;
   if (root.contains("seed"))

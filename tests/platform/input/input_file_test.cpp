@@ -80,9 +80,11 @@ TEST(InputFile, ErrorsNameThePlaceAndTheReason) {
       {"", "1:1", "unexpected end of input"},
       {"[1]", "/", "expected an object with \"events\", found an array"},
       {R"({"levle": 2})", "/levle",
-       "unknown member (the file takes comment, content, dev, events, expect, frames, fullGame, level, "
-       "profile, "
-       "recorded, revision, screen, seconds, seed, version)"},
+       "unknown member (the file takes comment, content, controls, dev, events, expect, frames, fullGame, "
+       "level, profile, recorded, revision, screen, seconds, seed, version)"},
+      {R"({"controls": {"deadzone": 0.2}})", "/controls/deadzone",
+       "unknown member (the controls takes bindings, deadZone, invertX, invertY, sensitivity)"},
+      {R"({"controls": {"invertY": 1}})", "/controls/invertY", "expected true or false, found 1"},
       {R"({"screen": [1280]})", "/screen", "expected [width, height] in pixels"},
       {R"({"screen": [0, 720]})", "/screen/0", "number out of range: 0 (1 to 16384)"},
       {R"({"frames": 0})", "/frames", "number out of range"},

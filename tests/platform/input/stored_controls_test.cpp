@@ -100,5 +100,29 @@ TEST_F(StoredControls, ADamagedSectionCostsOnlyItsFaultyEntries) {
   }
 }
 
+// A play from a file (a recording) uses the controls it names and the defaults for the rest,
+// never the player's, and the Controls screen's saves leave the player's file alone.
+TEST_F(StoredControls, APlayedFileUsesItsOwnControlsAndNeverSavesThem) {
+  Write(R"({"controls": {"deadZone": 0.3, "invertY": true}, "bindings": {"drive.forward": ["Y"]}})");
+  Restart();
+  settings::Store& store = settings::Current();
+  const InputControls file{{{std::string(settings::kDeadZone), "0.5"}}, R"({"drive.back": ["Q"]})"};
+  EXPECT_TRUE(UseFileControls(store, file).empty());
+  EXPECT_FLOAT_EQ(DeadZone(), 0.5f);
+  EXPECT_FALSE(store.GetBool(settings::kInvertY));
+  EXPECT_EQ(Names("drive.forward"), (std::vector<std::string>{"W", "UpArrow", "Pad RightTrigger+"}));
+  EXPECT_EQ(Names("drive.back"), (std::vector<std::string>{"Q"}));
+  EXPECT_EQ(ControlsInForce(store), R"({"deadZone":0.5,"bindings":{"drive.back":["Q"]}})");
+  SaveBindings();
+  store.Save();
+  Restart();
+  EXPECT_EQ(Names("drive.forward"), (std::vector<std::string>{"Y"}));
+  EXPECT_FLOAT_EQ(DeadZone(), 0.3f);
+  settings::Store& again = settings::Current();  // Restart made a new store
+  EXPECT_EQ(UseFileControls(again, {{}, R"({"no.such": ["A"]})"}),
+            (std::vector<std::string>{"/controls/bindings/no.such: no such action"}));
+  EXPECT_EQ(ControlsInForce(again), "");  // the defaults: a recording names none
+}
+
 }  // namespace
 }  // namespace bw::input
