@@ -21,15 +21,15 @@ namespace bw {
 class Component;
 
 namespace detail {
-struct RoutineState;
 struct Scheduler;
 }  // namespace detail
 
 class Routine {
  public:
   // Kept small, as the awaiters are: a frame of a routine with a few locals fits one cache line.
+  // The scheduler knows which routine it is resuming, so the frame names only the scheduler.
   struct promise_type {
-    detail::RoutineState* state = nullptr;
+    detail::Scheduler* scheduler = nullptr;
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }

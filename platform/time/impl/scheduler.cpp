@@ -42,20 +42,16 @@ void Routine::promise_type::operator delete(void* frame, std::size_t size) noexc
   Frames().Put(frame, size);
 }
 
-void Routine::promise_type::unhandled_exception() {
-  state->scheduler->Fail(*state, std::current_exception());
-}
+void Routine::promise_type::unhandled_exception() { scheduler->Fail(std::current_exception()); }
 
 namespace detail {
 
 void Suspend(Routine::promise_type& promise, WaitKind kind, double amount, std::function<bool()>* condition,
              uint64_t routineId) {
-  promise.state->scheduler->Suspend(*promise.state, kind, amount, condition, routineId);
+  promise.scheduler->Suspend(kind, amount, condition, routineId);
 }
 
-void SuspendForNextFrame(Routine::promise_type& promise) {
-  promise.state->scheduler->SuspendForNextFrame(*promise.state);
-}
+void SuspendForNextFrame(Routine::promise_type& promise) { promise.scheduler->SuspendForNextFrame(); }
 
 bool IsRoutineRunning(uint64_t id) {
   World* w = World::CurrentOrNull();
@@ -99,12 +95,10 @@ RoutineHandle Scheduler::Start(Component& owner, Routine routine) {
   }
   RoutineState& state = NewState();
   state.handle = h;
-  state.scheduler = this;
-  state.ownerAt = &owner;
   RoutineExtra& extra = ExtraOf(state);
   extra.owner = owner.Id();
   extra.ownerClass = &owner.GetClass();
-  h.promise().state = &state;
+  h.promise().scheduler = this;
   const uint64_t id = state.id;
   owner.routineIds_.push_back(id);
   Resume(id);
@@ -133,43 +127,11 @@ void Scheduler::Resume(uint64_t id) {
   if (stopped || s.handle.done()) Finish(s);
 }
 
-void Scheduler::Fail(const RoutineState& s, std::exception_ptr error) {
-  if (Running* r = Resuming(s.id)) r->error = std::move(error);
-}
-
-namespace {
-// Asks for the cache lines from `offset` bytes into `p` on (no fault for a stale or null address).
-void FetchAhead(const void* p, size_t offset, int lines) {
-  const uintptr_t at = reinterpret_cast<uintptr_t>(p) + offset;
-  for (int i = 0; i < lines; ++i) __builtin_prefetch(reinterpret_cast<const void*>(at + 64 * i));
-}
-}  // namespace
-
-// The states, frames and owners of routines are scattered over memory: with more routines
-// than the caches hold, a resume that waits for each in turn costs several times the resume
-// itself. The order of the coming resumes is known, so their memory is fetched ahead: the
-// states first, then (once a state has arrived) the frame and the owner it points to.
+// No fetching ahead: the states, frames and owners of routines started together lie in
+// order in large pages, so the processor's own prefetchers follow a frame's resumes, and asking
+// for each routine's lines (measured with 100,000) cost more instructions than it saved.
 void Scheduler::ResumeFrameWaits() {
-  constexpr size_t kStatesAhead = 16, kFramesAhead = 8;
-  // A few thousand routines' memory stays in the caches from one frame to the next: fetching
-  // it ahead would only cost instructions.
-  constexpr size_t kFetchFrom = 4096;
-  const std::vector<uint64_t>& ids = frameBatch.ids;
-  const size_t n = ids.size();
-  if (n < kFetchFrom) {
-    for (uint64_t id : ids) Resume(id);
-    return;
-  }
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kStatesAhead < n) FetchAhead(SlotOf(ids[i + kStatesAhead]), 0, 1);
-    if (i + kFramesAhead < n)
-      if (const RoutineState* s = SlotOf(ids[i + kFramesAhead])) {
-        FetchAhead(s->handle.address(), 0, 1);
-        // The first line of the script's own fields: a resume reads none of its base class's.
-        FetchAhead(s->ownerAt, sizeof(Component), 1);
-      }
-    Resume(ids[i]);
-  }
+  for (uint64_t id : frameBatch.ids) Resume(id);
 }
 
 void Scheduler::Finish(RoutineState& state) {
@@ -213,11 +175,13 @@ void Scheduler::StopAll(Component& owner) {
   for (uint64_t id : ids) Stop(id);
 }
 
-void Scheduler::Suspend(RoutineState& s, WaitKind kind, double amount, std::function<bool()>* condition,
-                        uint64_t other) {
+void Scheduler::Suspend(WaitKind kind, double amount, std::function<bool()>* condition, uint64_t other) {
+  RoutineState* found = Find(running.back().id);
+  if (!found) return;
+  RoutineState& s = *found;
   switch (kind) {
     case WaitKind::Frame:
-      SuspendForNextFrame(s);
+      SuspendForNextFrame();
       break;
     case WaitKind::Seconds:
       Push(TimedEntry::Kind::Resume, world.timeDouble() + std::max(0.0, amount), false).routine = s.id;

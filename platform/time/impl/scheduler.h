@@ -23,17 +23,15 @@ class World;
 
 namespace bw::detail {
 
-// The part of a routine's state a resume reads: 32 bytes, two to a cache line, never written
+// The part of a routine's state a resume reads: 16 bytes, four to a cache line, never written
 // by a resume (the routines running now, with their stop marks and faults, are kept apart).
 // The rest lives in a parallel table, read only at starts, ends, faults and the waits on a
 // condition or on another routine.
-struct alignas(32) RoutineState {
+struct alignas(16) RoutineState {
   uint64_t id = 0;  // generation << 32 | slot; 0 while the slot is free
   Routine::Handle handle;
-  struct Scheduler* scheduler = nullptr;
-  const void* ownerAt = nullptr;  // the owner's address, only ever fetched ahead (never read)
 };
-static_assert(sizeof(RoutineState) == 32);
+static_assert(sizeof(RoutineState) == 16);
 
 struct RoutineExtra {
   uint32_t generation = 0;  // bumped each time the slot is reused
@@ -99,12 +97,12 @@ struct Scheduler {
   void Stop(uint64_t id);
   void StopAll(Component& owner);
   bool IsRunning(uint64_t id) const { return Find(id) != nullptr; }
-  void Suspend(RoutineState& state, WaitKind kind, double amount, std::function<bool()>* condition,
-               uint64_t other);
-  [[gnu::always_inline]] void SuspendForNextFrame(const RoutineState& s) {
-    frameLane.Add(world.timeDouble(), world.NextFrameForWaits(), nextSeq++, s.id);
+  // A routine suspends and fails only inside a resume: it is the innermost one running.
+  void Suspend(WaitKind kind, double amount, std::function<bool()>* condition, uint64_t other);
+  [[gnu::always_inline]] void SuspendForNextFrame() {
+    frameLane.Add(world.timeDouble(), world.NextFrameForWaits(), nextSeq++, running.back().id);
   }
-  void Fail(const RoutineState& s, std::exception_ptr error);
+  void Fail(std::exception_ptr error) { running.back().error = std::move(error); }
 
   void Invoke(Component& c, std::string_view name, double first, double every, bool repeating);
   void CancelInvoke(Component& c, std::string_view name, bool all);
@@ -128,12 +126,6 @@ struct Scheduler {
     return chunks[slot >> kChunkBits]->extra[slot & (kChunkSize - 1)];
   }
   RoutineState& NewState();
-  /// The state in `id`'s slot, whoever holds it now: for fetching ahead only.
-  const RoutineState* SlotOf(uint64_t id) const {
-    const auto slot = static_cast<uint32_t>(id);
-    return slot != 0 && slot < slotCount ? &chunks[slot >> kChunkBits]->hot[slot & (kChunkSize - 1)]
-                                         : nullptr;
-  }
   void Resume(uint64_t id);
   void ResumeFrameWaits();
   Running* Resuming(uint64_t id) {
