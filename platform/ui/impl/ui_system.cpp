@@ -755,22 +755,32 @@ void UiSystem::AppendFocusFrame(std::vector<DrawItem>& out) {
   if (!focused && s_->markers.empty()) return;
   int top = 0;
   for (const DrawItem& d : out) top = std::max(top, d.sortingOrder);
-  // Four bars just outside the button, above everything else on screen.
+  // A yellow frame just outside the button, edged in dark on both sides so that it shows on a
+  // light panel and round a yellow button alike, above everything else on screen.
   const float t = std::max(3.0f, std::round(0.006f * std::min(s_->screen.x, s_->screen.y)));
-  auto frame = [&](glm::vec4 r, Object* object) {
-    const glm::vec4 bars[4] = {{r.x - t, r.y - t, r.z + 2 * t, t},
-                               {r.x - t, r.y + r.w, r.z + 2 * t, t},
-                               {r.x - t, r.y, t, r.w},
-                               {r.x + r.z, r.y, t, r.w}};
+  const float edge = std::max(1.0f, std::round(t / 3));
+  auto ring = [&](glm::vec4 r, float gap, float width, glm::vec4 color, Object* object) {
+    const float x = r.x - gap - width, y = r.y - gap - width, w = r.z + 2 * (gap + width);
+    const float h = r.w + 2 * gap;
+    const glm::vec4 bars[4] = {{x, y, w, width},
+                               {x, r.y + r.w + gap, w, width},
+                               {x, r.y - gap, width, h},
+                               {r.x + r.z + gap, r.y - gap, width, h}};
     for (const glm::vec4& bar : bars) {
       DrawItem d;
       d.kind = DrawItem::Kind::Image;
       d.object = object;
       d.rect = bar;
-      d.color = {1.0f, 0.85f, 0.1f, 1.0f};
+      d.color = color;
       d.sortingOrder = top + 1;
       out.push_back(std::move(d));
     }
+  };
+  auto frame = [&](glm::vec4 r, Object* object) {
+    const glm::vec4 dark{0.1f, 0.1f, 0.12f, 1.0f};
+    ring(r, 0, edge, dark, object);
+    ring(r, edge, t, {1.0f, 0.85f, 0.1f, 1.0f}, object);
+    ring(r, edge + t, edge, dark, object);
   };
   if (focused) frame(s_->Find(*focused)->rect, focused);
   for (const glm::vec4& r : s_->markers) frame(r, nullptr);

@@ -169,13 +169,20 @@ TEST_F(Focus, TheFocusFrameIsDrawnOnTopUntilTheMouseMoves) {
   ui().MoveFocus(FocusMove::Next);
   const glm::vec4 a = ui().ScreenRect(buttons["A"]->GetObject());
   std::vector<DrawItem> list = ui().BuildDrawList();
-  int frameBars = 0;
+  // Yellow edged in dark: it shows on a light panel and round a yellow button alike.
+  float darkest = 1, brightest = 0;
   for (const DrawItem& d : list)
     if (d.object.Get() == &buttons["A"]->GetObject() && d.rect != a) {
-      ++frameBars;
       EXPECT_GE(d.sortingOrder, 1);
+      EXPECT_FALSE(d.rect.x < a.x + a.z && a.x < d.rect.x + d.rect.z && d.rect.y < a.y + a.w &&
+                   a.y < d.rect.y + d.rect.w)
+          << "a bar covers the button";
+      const float luminance = 0.3f * d.color.x + 0.6f * d.color.y + 0.1f * d.color.z;
+      darkest = std::min(darkest, luminance);
+      brightest = std::max(brightest, luminance);
     }
-  EXPECT_EQ(frameBars, 4);
+  EXPECT_LT(darkest, 0.2f);
+  EXPECT_GT(brightest, 0.7f);
   ui().PointerMove(kMousePointer, {10, 10});
   Frames(1);
   EXPECT_FALSE(ui().FocusVisible());
