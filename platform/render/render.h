@@ -9,6 +9,7 @@
 //
 // Shared materials and textures live in per-World libraries (World services) and are
 // named; scene files link them by name.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -290,6 +291,9 @@ glm::vec3 ScreenToWorldPoint(const Camera& camera, glm::vec2 px, float depth, gl
 /// time is over 92 % of 1/60 s, and back up (at most once a second) only while it stays under
 /// half of it: a frame's spread around its mean (a shadow-map redraw, a busy step) then still
 /// fits the budget, and a picture that just fits is not made sharper into the next spike.
+/// What counts is the slow frames, not only the mean: two frames over the budget among the last
+/// hundred at this scale step it down as well, and a frame over three quarters of the budget
+/// holds the scale for a second before it may step up.
 class AdaptiveRenderScale {
  public:
   explicit AdaptiveRenderScale(float start = 0.75f) : scale_(start) {}
@@ -299,13 +303,18 @@ class AdaptiveRenderScale {
   void Reset(float scale);
 
   static constexpr double kBudget = 1.0 / 60.0;
-  static constexpr double kDownAbove = 0.92, kUpBelow = 0.5;
+  static constexpr double kDownAbove = 0.92, kUpBelow = 0.5, kHoldAbove = 0.75;
   static constexpr float kMin = 0.5f, kMax = 1.0f, kStep = 0.05f;
+  static constexpr int kSlowWindow = 100, kSlowDown = 2;
 
  private:
   float scale_;
   double smoothed_ = 0;  // seconds
   int framesSinceChange_ = 0;
+  int framesSinceHold_ = 0;  // frames since the last one over kHoldAbove of the budget
+  // Which of the last kSlowWindow frames at this scale were over the budget (a ring).
+  std::array<bool, kSlowWindow> slow_{};
+  int slowCount_ = 0;
 };
 
 /// Camera lookup hook for the vehicle layer (or any rig): returns the camera object to draw

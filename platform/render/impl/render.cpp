@@ -577,16 +577,24 @@ RenderScene BuildRenderScene(World& world) {
 float AdaptiveRenderScale::Note(double seconds) {
   if (!(seconds > 0)) return scale_;
   smoothed_ = smoothed_ == 0 ? seconds : smoothed_ * 0.9 + seconds * 0.1;
+  bool& slot = slow_[static_cast<size_t>(framesSinceChange_ % kSlowWindow)];
+  slowCount_ -= slot ? 1 : 0;
+  slot = seconds > kBudget;
+  slowCount_ += slot ? 1 : 0;
   ++framesSinceChange_;
+  framesSinceHold_ = seconds > kBudget * kHoldAbove ? 0 : framesSinceHold_ + 1;
   float next = scale_;
-  if (smoothed_ > kBudget * kDownAbove && framesSinceChange_ >= 5)
+  if ((smoothed_ > kBudget * kDownAbove || slowCount_ >= kSlowDown) && framesSinceChange_ >= 5)
     next = std::max(kMin, scale_ - kStep);
-  else if (smoothed_ < kBudget * kUpBelow && framesSinceChange_ >= 60)
+  else if (smoothed_ < kBudget * kUpBelow && framesSinceChange_ >= 60 && framesSinceHold_ >= 60)
     next = std::min(kMax, scale_ + kStep);
   if (next != scale_) {
     // Whole steps of 0.05 from the start, whatever the float sums round to.
     scale_ = std::round(next * 20.0f) / 20.0f;
     framesSinceChange_ = 0;
+    // Slow frames at the old scale say nothing of the new one.
+    slow_.fill(false);
+    slowCount_ = 0;
   }
   return scale_;
 }
@@ -595,6 +603,9 @@ void AdaptiveRenderScale::Reset(float scale) {
   scale_ = std::clamp(scale, kMin, kMax);
   smoothed_ = 0;
   framesSinceChange_ = 0;
+  framesSinceHold_ = 0;
+  slow_.fill(false);
+  slowCount_ = 0;
 }
 
 }  // namespace bw::render

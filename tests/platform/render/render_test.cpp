@@ -365,10 +365,15 @@ TEST(AdaptiveRenderScaleTest, StepsDownQuicklyAndUpOnlyAfterASecond) {
     if (rule.Note(0.030) < 0.75f) firstDown = i;
   EXPECT_EQ(firstDown, 4) << "the fifth slow frame steps down";
   EXPECT_FLOAT_EQ(rule.scale(), 0.7f);
-  // A slow spike among fast frames does not step the scale down: the smoothed time decides.
   rule.Reset(0.7f);
-  for (int i = 0; i < 59; ++i) rule.Note(i == 30 ? 0.040 : 0.006);
+  for (int i = 0; i < 59; ++i) rule.Note(0.006);
   EXPECT_FLOAT_EQ(rule.scale(), 0.7f) << "no step up before a second";
+  rule.Note(0.006);
+  EXPECT_FLOAT_EQ(rule.scale(), 0.75f);
+  // A slow spike among fast frames does not step the scale down, but it holds it for a second.
+  rule.Reset(0.7f);
+  for (int i = 0; i < 90; ++i) rule.Note(i == 30 ? 0.040 : 0.006);
+  EXPECT_FLOAT_EQ(rule.scale(), 0.7f) << "no step up within a second of the spike";
   rule.Note(0.006);
   EXPECT_FLOAT_EQ(rule.scale(), 0.75f);
   // Frames of no length (the first of a window) change nothing.
@@ -377,6 +382,22 @@ TEST(AdaptiveRenderScaleTest, StepsDownQuicklyAndUpOnlyAfterASecond) {
   EXPECT_FLOAT_EQ(rule.scale(), 0.75f);
   rule.Reset(3.0f);
   EXPECT_FLOAT_EQ(rule.scale(), 1.0f) << "Reset keeps the scale within half to full";
+}
+
+// Frames of 10 ms (a mean that neither steps down nor up) with a 20 ms one every `period`
+// frames, for five seconds from 0.75: two slow frames among a hundred at one scale step it
+// down, however well the mean fits; one in a hundred does not.
+TEST(AdaptiveRenderScaleTest, SlowFramesStepDownWhenTheMeanFits) {
+  struct Case {
+    int period;
+    float settled;
+  };
+  const Case cases[] = {{150, 0.75f}, {60, 0.65f}, {1, 0.5f}};
+  for (const Case& c : cases) {
+    AdaptiveRenderScale rule(0.75f);
+    for (int i = 0; i < 300; ++i) rule.Note(i % c.period == 10 % c.period ? 0.020 : 0.010);
+    EXPECT_FLOAT_EQ(rule.scale(), c.settled) << "a slow frame every " << c.period;
+  }
 }
 
 }  // namespace
