@@ -32,11 +32,15 @@ TEST(BlockPool, BlocksStayApartAcrossChunkSizes) {
   for (std::size_t i = 0; i < 1000; ++i) pool.Put(blocks[i], kSize);
   std::vector<unsigned char*> again;
   for (std::size_t i = 0; i < 1000; ++i) again.push_back(static_cast<unsigned char*>(pool.Get(kSize)));
-  std::sort(again.begin(), again.end());
-  std::vector<unsigned char*> freed(blocks.begin(), blocks.begin() + 1000);
-  std::sort(freed.begin(), freed.end());
-  EXPECT_EQ(again, freed);
-  for (unsigned char* p : blocks) pool.Put(p, kSize);
+  if (kPoolBlocks) {  // a sanitized build's plain heap hands out fresh blocks
+    std::sort(again.begin(), again.end());
+    std::vector<unsigned char*> freed(blocks.begin(), blocks.begin() + 1000);
+    std::sort(freed.begin(), freed.end());
+    EXPECT_EQ(again, freed);
+  }
+  // What is still held goes back once: the blocks handed out again, and the rest.
+  for (unsigned char* p : again) pool.Put(p, kSize);
+  for (std::size_t i = 1000; i < kCount; ++i) pool.Put(blocks[i], kSize);
 }
 
 // A vector that grows from ordinary blocks into large pages and back keeps its items; its
