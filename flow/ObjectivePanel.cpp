@@ -130,11 +130,11 @@ int ObjectivePanel::ArrowIndex(glm::vec2 d) {
 void ObjectivePanel::UpdateArrow(const ObjectiveTask* task) {
   ui::RectLayout* arrow = edgeArrow.Get();
   if (!arrow) return;
-  const Object* target = task ? task->target.Get() : nullptr;
   const render::Camera* camera = render::FindActiveCamera(GetWorld());
   const auto* ui = GetWorld().FindService<ui::UiSystem>();
+  const Object* target = task && camera ? task->ArrowTarget(camera->GetObject().position()) : nullptr;
   ArrowPlace place;
-  if (target && target->activeInHierarchy() && !target->IsDestroyRequested() && camera && ui) {
+  if (target && ui) {
     const Object& cam = camera->GetObject();
     const glm::vec3 inCamera = glm::inverse(cam.rotation()) * (target->position() - cam.position());
     const glm::vec2 screen = ui->ScreenSize();

@@ -13,6 +13,7 @@ void ObjectiveTask::Describe(reflect::ClassBuilder<ObjectiveTask>& c) {
       .Field("counter", &ObjectiveTask::counter)
       .Field("countNoun", &ObjectiveTask::countNoun)
       .Field("target", &ObjectiveTask::target)
+      .Field("nearestOf", &ObjectiveTask::nearestOf)
       .Field("arrowFarM", &ObjectiveTask::arrowFarM);
 }
 BW_REGISTER(ObjectiveTask)
@@ -29,6 +30,28 @@ std::string ObjectiveTask::CountText() const {
   if (count->CountTotal() > 0) s += " of " + text::Str(count->CountTotal());
   if (!countNoun.empty()) s += " " + countNoun;
   return s;
+}
+
+namespace {
+bool Pointable(const Object* o) { return o && o->activeInHierarchy() && !o->IsDestroyRequested(); }
+}  // namespace
+
+const Object* ObjectiveTask::ArrowTarget(glm::vec3 from) const {
+  if (const Object* t = target.Get()) return Pointable(t) ? t : nullptr;
+  const Object* group = nearestOf.Get();
+  if (!Pointable(group)) return nullptr;
+  const Object* nearest = nullptr;
+  float best = 0.0f;
+  for (const Object* child : group->children()) {
+    if (!Pointable(child)) continue;
+    const glm::vec3 d = child->position() - from;
+    const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+    if (!nearest || d2 < best) {
+      nearest = child;
+      best = d2;
+    }
+  }
+  return nearest;
 }
 
 namespace {
@@ -53,6 +76,10 @@ void ObjectiveTask::CheckLoaded(const World&, std::vector<Problem>& problems) co
     problems.push_back({"arrowFarM", text::Str(arrowFarM) + " is not a distance of 0 m or more"});
   if (target && target.Get() == &GetObject())
     problems.push_back({"target", "is the task itself; it must be the destination zone"});
+  if (nearestOf && target)
+    problems.push_back({"nearestOf", "is given beside a target; the arrow points to one or the other"});
+  else if (nearestOf && nearestOf.Get() == &GetObject())
+    problems.push_back({"nearestOf", "is the task itself; it must be the group of zones"});
   // Two tasks of one level with one sentence: the second could never become current.
   const Object* level = LevelRootOf(GetObject());
   if (sentence.empty() || !level) return;

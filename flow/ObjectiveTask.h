@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "flow/TaskCount.h"
 #include "platform/scenes/bindings.h"
 
@@ -25,7 +27,14 @@ class ObjectiveTask : public Component, public scenes::LoadChecked {
   /// Optional: the destination zone; the edge arrow points to it while it is off screen, or
   /// on screen but farther than arrowFarM from the camera.
   Ref<Object> target;
+  /// Optional, in place of `target`: a group of zones the player may take in any order (level
+  /// 6's gates); the arrow points to the one of its active children nearest the camera.
+  Ref<Object> nearestOf;
   float arrowFarM = 40.0f;
+
+  /// Where the arrow points now: `target`, else the nearest active child of `nearestOf` to
+  /// `from`; null when there is none (reached, removed, inactive).
+  const Object* ArrowTarget(glm::vec3 from) const;
 
   /// The counting component of `counter`, or null.
   const TaskCount* Count() const;

@@ -204,6 +204,38 @@ TEST_F(Objectives, TheArrowPointsToTheCurrentTasksDestinationUntilItIsGone) {
   EXPECT_FALSE(arrowObject.activeSelf()) << "the zone was reached and removed";
 }
 
+// Zones taken in any order (level 6's gates): the arrow points to the nearest one still there.
+TEST_F(Objectives, TheArrowPointsToTheNearestZoneOfAGroupWhileAnyIsLeft) {
+  Object& cam = world.CreateObject("Camera");
+  cam.AddComponent<render::Camera>();
+  Object& screen = world.CreateObject("Screen");
+  screen.AddComponent<ui::Canvas>();
+  auto& full = screen.AddComponent<ui::RectLayout>();
+  full.anchorMin = {0, 0};
+  full.anchorMax = {1, 1};
+  full.sizeDelta = {0, 0};
+  Object& arrowObject = world.CreateObject("EdgeArrow", &screen);
+  panel->edgeArrow = &arrowObject.AddComponent<ui::RectLayout>();
+  auto& image = arrowObject.AddComponent<ui::Image>();
+  Object& gates = world.CreateObject("CheckPoints", root);
+  Object& right = world.CreateObject("Point", &gates);
+  right.SetPosition({200.0f, 0.0f, 10.0f});
+  Object& left = world.CreateObject("Point", &gates);
+  left.SetPosition({-60.0f, 0.0f, 10.0f});
+  Object& hidden = world.CreateObject("Point", &gates);
+  hidden.SetPosition({-5.0f, 0.0f, 10.0f});
+  hidden.SetActive(false);  // not in play: never pointed to
+  AddTask("Drive to the chec points", nullptr).nearestOf = &gates;
+  Say("Drive to the chec points");
+  EXPECT_EQ(image.sprite, "ui_arrow_8") << "the nearer one, on the left";
+  world.Destroy(&left);
+  Frames(2);
+  EXPECT_EQ(image.sprite, "ui_arrow_0") << "then the one on the right";
+  world.Destroy(&right);
+  Frames(2);
+  EXPECT_FALSE(arrowObject.activeSelf()) << "every gate taken";
+}
+
 // What `beachworks check` refuses in a task, each with the field and the reason.
 TEST_F(Objectives, TheCheckRefusesTasksThatCouldNeverWork) {
   Object& plain = world.CreateObject("Plain", root);
@@ -228,6 +260,12 @@ TEST_F(Objectives, TheCheckRefusesTasksThatCouldNeverWork) {
       {"a negative distance", [](ObjectiveTask& t) { t.arrowFarM = -1.0f; }, "arrowFarM", "not a distance"},
       {"the task as its own target", [](ObjectiveTask& t) { t.target = &t.GetObject(); }, "target",
        "is the task itself"},
+      {"a group beside a target",
+       [&](ObjectiveTask& t) {
+         t.target = &plain;
+         t.nearestOf = &bar;
+       },
+       "nearestOf", "beside a target"},
       {"a sentence used twice", [](ObjectiveTask& t) { t.sentence = "Dig sand and fill the loader"; },
        "sentence", "also the sentence of 'Level2/Task'"},
   };
