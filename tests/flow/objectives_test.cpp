@@ -43,6 +43,20 @@ class Objectives : public test::GameTest {
     Frames(1);
   }
   bool Shown(const Ref<ui::Text>& t) const { return t->GetObject().activeSelf(); }
+  // A camera at the origin looking along +Z, and the panel's arrow on a canvas covering the screen.
+  Object& MakeArrow() {
+    world.CreateObject("Camera").AddComponent<render::Camera>();
+    Object& screen = world.CreateObject("Screen");
+    screen.AddComponent<ui::Canvas>();
+    auto& full = screen.AddComponent<ui::RectLayout>();
+    full.anchorMin = {0, 0};
+    full.anchorMax = {1, 1};
+    full.sizeDelta = {0, 0};
+    Object& arrow = world.CreateObject("EdgeArrow", &screen);
+    panel->edgeArrow = &arrow.AddComponent<ui::RectLayout>();
+    arrow.AddComponent<ui::Image>();
+    return arrow;
+  }
 
   Object* root = nullptr;
   MissionAI* mission = nullptr;
@@ -176,17 +190,8 @@ TEST(ObjectiveArrow, PointsFromTheEdgeWhileTheDestinationIsOffScreenAndDownAtItW
 // In the level: the arrow follows the current task's destination through the active camera,
 // and goes when the task has none or its zone is gone (reached).
 TEST_F(Objectives, TheArrowPointsToTheCurrentTasksDestinationUntilItIsGone) {
-  Object& cam = world.CreateObject("Camera");
-  cam.AddComponent<render::Camera>();
-  Object& screen = world.CreateObject("Screen");
-  screen.AddComponent<ui::Canvas>();
-  auto& full = screen.AddComponent<ui::RectLayout>();
-  full.anchorMin = {0, 0};
-  full.anchorMax = {1, 1};
-  full.sizeDelta = {0, 0};
-  Object& arrowObject = world.CreateObject("EdgeArrow", &screen);
-  panel->edgeArrow = &arrowObject.AddComponent<ui::RectLayout>();
-  auto& image = arrowObject.AddComponent<ui::Image>();
+  Object& arrowObject = MakeArrow();
+  auto& image = *arrowObject.GetComponent<ui::Image>();
   Object& zone = world.CreateObject("Destination", root);
   zone.SetPosition({200.0f, 0.0f, 10.0f});  // far off to the right of the view
   AddTask("Drive to the site", nullptr).target = &zone;
@@ -206,17 +211,8 @@ TEST_F(Objectives, TheArrowPointsToTheCurrentTasksDestinationUntilItIsGone) {
 
 // Zones taken in any order (level 6's gates): the arrow points to the nearest one still there.
 TEST_F(Objectives, TheArrowPointsToTheNearestZoneOfAGroupWhileAnyIsLeft) {
-  Object& cam = world.CreateObject("Camera");
-  cam.AddComponent<render::Camera>();
-  Object& screen = world.CreateObject("Screen");
-  screen.AddComponent<ui::Canvas>();
-  auto& full = screen.AddComponent<ui::RectLayout>();
-  full.anchorMin = {0, 0};
-  full.anchorMax = {1, 1};
-  full.sizeDelta = {0, 0};
-  Object& arrowObject = world.CreateObject("EdgeArrow", &screen);
-  panel->edgeArrow = &arrowObject.AddComponent<ui::RectLayout>();
-  auto& image = arrowObject.AddComponent<ui::Image>();
+  Object& arrowObject = MakeArrow();
+  auto& image = *arrowObject.GetComponent<ui::Image>();
   Object& gates = world.CreateObject("CheckPoints", root);
   Object& right = world.CreateObject("Point", &gates);
   right.SetPosition({200.0f, 0.0f, 10.0f});
