@@ -16,13 +16,14 @@ namespace bw::input {
 
 inline constexpr std::string_view kBindingsSection = "bindings";
 
-/// The settings that shape the axes a key or stick gives, by their name in a play's
-/// "controls" (docs/input-files.md) and their settings key.
+/// The settings that shape what a key or stick gives (its axis, a held button's latch), by their
+/// name in a play's "controls" (docs/input-files.md) and their settings key.
 inline constexpr std::pair<std::string_view, std::string_view> kControlSettings[] = {
     {"sensitivity", settings::kSensitivity},
     {"invertX", settings::kInvertX},
     {"invertY", settings::kInvertY},
-    {"deadZone", settings::kDeadZone}};
+    {"deadZone", settings::kDeadZone},
+    {"holdToToggle", settings::kHoldToToggle}};
 
 struct InputControls;
 

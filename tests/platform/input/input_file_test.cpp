@@ -83,7 +83,7 @@ TEST(InputFile, ErrorsNameThePlaceAndTheReason) {
        "unknown member (the file takes comment, content, controls, dev, events, expect, frames, fullGame, "
        "level, profile, recorded, revision, screen, seconds, seed, version)"},
       {R"({"controls": {"deadzone": 0.2}})", "/controls/deadzone",
-       "unknown member (the controls takes bindings, deadZone, invertX, invertY, sensitivity)"},
+       "unknown member (the controls takes bindings, deadZone, holdToToggle, invertX, invertY, sensitivity)"},
       {R"({"controls": {"invertY": 1}})", "/controls/invertY", "expected true or false, found 1"},
       {R"({"screen": [1280]})", "/screen", "expected [width, height] in pixels"},
       {R"({"screen": [0, 720]})", "/screen/0", "number out of range: 0 (1 to 16384)"},
