@@ -12,7 +12,9 @@
 // a flat array of out-quad position tweens of objects) in the same run, and report the engine's
 // cost per item, the floor's and their ratio (goal: within 4x, and per-item cost within 1.3x from
 // 1k to 100k items). The engine's figure is its frame minus an empty world's frame; both are
-// medians over the iterations.
+// medians over the iterations. The "linearity" benchmarks give that growth directly: a world of
+// 1k items and one of 10k or 100k take turns within each iteration, and "growth" is the median
+// of the per-item cost ratios.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
