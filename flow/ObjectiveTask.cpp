@@ -3,6 +3,8 @@
 #include <cmath>
 #include <functional>
 
+#include <glm/geometric.hpp>
+
 #include "flow/MissionAI.h"
 #include "platform/core/text.h"
 
@@ -45,7 +47,7 @@ const Object* ObjectiveTask::ArrowTarget(glm::vec3 from) const {
   for (const Object* child : group->children()) {
     if (!Pointable(child)) continue;
     const glm::vec3 d = child->position() - from;
-    const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+    const float d2 = glm::dot(d, d);
     if (!nearest || d2 < best) {
       nearest = child;
       best = d2;

@@ -50,7 +50,6 @@ inline btTransform ToBt(glm::vec3 p, const glm::quat& q) { return btTransform(To
 struct ScaledShape {
   ShapeSpec::Kind kind = ShapeSpec::Kind::Box;
   glm::vec3 a{0.0f};  // box/cylinder half extents; sphere (r); capsule (r, cylinder half, axis); cone (r, h)
-  bool operator==(const ScaledShape&) const = default;
   // Within float noise of another: a collider below a turning parent reads its scale back from
   // its world matrix, whose column lengths wobble in their last bits from step to step.
   bool NearlySame(const ScaledShape& o) const;
@@ -304,7 +303,7 @@ class WorldImpl {
   void AddStandalone(ColliderImpl& c);
   std::unique_ptr<btCollisionShape> BuildShape(const ScaledShape& s) const;
   ScaledShape Scaled(const Collider& c) const { return Scaled(c.Shape(), c.GetObject()); }
-  static ScaledShape Scaled(const ShapeSpec& spec, const Object& o);
+  static ScaledShape Scaled(const ShapeSpec& shape, const Object& o);
   void WorldPose(const ColliderImpl& c, glm::vec3& pos, glm::quat& rot) const;
   void RelativePose(const ColliderImpl& c, glm::vec3& pos, glm::quat& rot) const;
   void CleanPairs(btCollisionObject* o);
